@@ -584,7 +584,8 @@ void DixDoxConfigDialog::sendFilterTime()
 
 void DixDoxConfigDialog::showWriteFailed(const WriteOutcome &outcome)
 {
-    if (outcome.confirmed() || outcome.writer != WriteLedger::Writer::Link)
+    // Told by register: a command word this window writes is the oscilloscope's writer's too.
+    if (outcome.confirmed() || outcome.address.isEmpty())
         return;
     const int timer = outcome.timer;
     const QString &address = outcome.address;

@@ -86,8 +86,8 @@ void probeCommand(const QString &line)
     } else if (w.value(0) == QLatin1String("write") && window && w.size() == 3) {
         const QByteArray frame = modbus::buildWriteSingleFrame(
             g_485Address, w.at(1).toUInt(nullptr, 16), w.at(2).toUInt(nullptr, 16));
-        LinkProbe::enqueueHubPacket(window->link(), QString::fromLatin1(frame), 0, 1, 6, 1);
-        answer(QStringLiteral("ok"));
+        // As the table window hands a finished write over.
+        answer(window->link()->sendTableWrite(frame, false, 0) ? QStringLiteral("ok") : QStringLiteral("refused"));
     } else if (w.value(0) == QLatin1String("cell") && window && w.size() == 2) {
         // The register's value in the table and in the read-only view ("-" without a row).
         const int row = window->readOnlyRow(w.at(1));

@@ -5,6 +5,7 @@
 
 #include "drivelink.h"
 #include "../support/linkprobe.h"
+#include "../support/peertransfers.h"
 #include "consoleonhub.h"
 
 #include "awaitedechoes.h"
@@ -159,18 +160,22 @@ void TstE2eComDialogs::refusedTimeoutsStayOpen()
     ComOutTestDialog *d = timeoutDialog();
     bool stayed = false;
     QStringList warned;
+    bool started = false;
+    bool ended = false;
     whenModal(d, [&] {
-        LinkProbe::tableReadBetweenBlocks(table()->link());
+        started = peertransfer::readStarted(table());
         // The guard's warning, answered as a user would.
         BoxCloser answer(BoxCloser::Closing, QString(), 10);
         QTest::mouseClick(d->pushButton, Qt::LeftButton);
         answer.stop();
         warned = answer.texts();
-        LinkProbe::transfersIdle(table()->link());
+        ended = peertransfer::readEnded(table());
         stayed = d->isVisible();
         QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
     });
     choose(2);
+    QVERIFY(started);
+    QVERIFY(ended);
     QCOMPARE(warned, QStringList{QStringLiteral("当前正在读取参数表,请稍后重试！")});
     QVERIFY(stayed);
     QVERIFY(!d->isVisible());

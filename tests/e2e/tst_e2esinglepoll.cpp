@@ -73,8 +73,7 @@ void TstE2eSinglePoll::init()
     m_window->link()->attachMonitor(&m_monitor);
     m_window->link()->attachWizard(&m_wizard);
     m_window->link()->setServerName(serverName);
-    LinkProbe::createHubLink(m_window->link());
-    LinkProbe::on_openSerial_clicked(m_window->link());
+    m_window->link()->startLink();
 }
 
 void TstE2eSinglePoll::cleanup()

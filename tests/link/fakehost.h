@@ -38,7 +38,8 @@ public:
         pump.startPump();
         return true;
     }
-    void setLinkCounter(int value) override { tongXun = value; }
+    void driveLinked() override { tongXun = 0; }
+    void giveUpDrive(bool = false) override { tongXun = 100; }
     void checkAddressConflict(int source) override { conflicts << source; }
     void hubClosed() override { events << QStringLiteral("hub closed"); }
     void hubFull() override { events << QStringLiteral("hub full"); }

@@ -74,7 +74,9 @@ protected:
 
     void openLink()
     {
-        LinkProbe::createHubLink(window->link());
+        // Started as the shell starts it on the hub; the poll's ticks stay off.
+        window->link()->startLink();
+        window->link()->holdPolling();
         QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
         LinkProbe::resendsHeld(window->link()); // no resends: every request is the timer's own
         QVERIFY(regainDrive()); // the hub has its drive: the link counts as up

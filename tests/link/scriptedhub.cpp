@@ -125,6 +125,8 @@ void ScriptedHub::handle(const QByteArray &message)
     } else if (message.startsWith("@FEPY")) {
         if (echoProbes)
             send("@FEPY" + message.mid(5, 2));
+    } else if (message.startsWith('#') && !holdClass.isEmpty() && message.mid(5, 2) == holdClass) {
+        held.append(message);
     } else if (message.startsWith('#') && autoReply && !silent) {
         const QByteArray frame = message.mid(15);
         const bool write = frame.mid(3, 2) == "06" || frame.mid(3, 2) == "10";

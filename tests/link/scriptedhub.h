@@ -45,6 +45,11 @@ public:
     bool silent = false;
     int replyDelayMs = 0;
     bool answerTwice = false;
+    // Held back: requests of packet class `holdClass` (two digits, "02" for a table read's
+    // blocks) get no automatic reply, whatever the others get; they gather in `held` for the
+    // test to answer or drop.
+    QByteArray holdClass;
+    QList<QByteArray> held;
 
     // What the console wrote, one message each, in order of arrival.
     QList<QByteArray> messages;

@@ -87,6 +87,8 @@ private slots:
     void ledgerCountsRetriesOnTheHeldRequest();
     void ledgerWaitsForARefusedWriteSentAgain_data();
     void ledgerWaitsForARefusedWriteSentAgain();
+    void followedWriteEndsOnce_data();
+    void followedWriteEndsOnce();
 };
 
 void TestLinkUnits::routingField_data()
@@ -974,7 +976,7 @@ void TestLinkUnits::ledgerWaitsForARefusedWriteSentAgain()
     const int group = ledger.newGroup();
     for (int i = 0; i < rows.size(); ++i) {
         ledger.sent(7, rows.at(i));
-        ledger.follow(WriteLedger::Writer::Scope, rows.at(i), 0x1048, group, i == rows.size() - 1);
+        ledger.follow(WriteLedger::Writer::Scope, 7, rows.at(i), 0x1048, group, i == rows.size() - 1);
     }
     ledger.runSent(1, rows, false);
     int what = 0;
@@ -989,7 +991,7 @@ void TestLinkUnits::ledgerWaitsForARefusedWriteSentAgain()
             ledger.sent(7, frame);
         }
         const bool runEnded = ledger.runAnswered(frame, confirmed, again, &what, &ok);
-        ledger.answerFollowed(frame, reply);
+        ledger.answerFollowed(7, frame, confirmed ? WriteLedger::Fate::Confirmed : WriteLedger::Fate::Refused);
         return runEnded;
     };
     QVERIFY(!answer(rows.at(0)));
@@ -1065,6 +1067,47 @@ void TestLinkUnits::ledgerReadsBackUnknownWrites()
     QVERIFY(ledger.nextReadBack(&address, &count));
     QCOMPARE(address, QStringLiteral("105A"));
     QCOMPARE(count, 1);
+}
+
+void TestLinkUnits::followedWriteEndsOnce_data()
+{
+    QTest::addColumn<bool>("echoed");
+    QTest::addColumn<bool>("linkLost");
+    QTest::newRow("echoed") << true << false;
+    QTest::newRow("given up with the link") << false << true;
+    // The drive took it; the link broke before its writer heard: it stays taken.
+    QTest::newRow("echoed, then the link lost") << true << true;
+}
+
+// A write a window follows ends once, as that window's write of its register, with the fate
+// the ledger decided for it: an echo taken is never told as a failure.
+void TestLinkUnits::followedWriteEndsOnce()
+{
+    QFETCH(bool, echoed);
+    QFETCH(bool, linkLost);
+    WriteLedger ledger;
+    QList<WriteOutcome> told;
+    QObject::connect(&ledger, &WriteLedger::writeEnded, [&told](const WriteOutcome &o) { told << o; });
+    const QByteArray frame = modbus::buildWriteSingleFrame("01", 0x10D2, 0x007B);
+    ledger.sent(6, frame);
+    ledger.follow(WriteLedger::Writer::Table, 6, frame, 42);
+    if (echoed)
+        QCOMPARE(ledger.answered(6, frame), frame);
+    if (linkLost) {
+        ledger.giveUpAll();
+        ledger.settleGivenUp();
+        ledger.failFollowed();
+    } else {
+        ledger.answerFollowed(6, frame, WriteLedger::Fate::Confirmed);
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().writer, WriteLedger::Writer::Table);
+    QCOMPARE(told.first().what, 42);
+    QCOMPARE(told.first().timer, 6);
+    QCOMPARE(told.first().address, QStringLiteral("10D2"));
+    QCOMPARE(told.first().confirmed(), echoed);
+    QCOMPARE(told.first().digits, echoed ? QStringLiteral("007B") : QString());
+    QCOMPARE(ledger.followed(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLinkUnits)

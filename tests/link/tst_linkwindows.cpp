@@ -101,7 +101,8 @@ void TestLinkWindows::cleanup()
 
 void TestLinkWindows::openLink()
 {
-    LinkProbe::createHubLink(window->link());
+    window->link()->startLink();
+    window->link()->holdPolling();
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
 }
 

@@ -100,7 +100,9 @@ void TestMainWindowLink::cleanup()
 
 void TestMainWindowLink::openLink()
 {
-    LinkProbe::createHubLink(window->link());
+    // Started as the shell starts it on the hub; the ticks are the test's own.
+    window->link()->startLink();
+    window->link()->holdPolling();
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
     LinkProbe::resendsHeld(window->link()); // no resends: every request is the poll's own
 }
@@ -285,8 +287,6 @@ void TestMainWindowLink::hubLinkStateMessages()
 void TestMainWindowLink::replyForOtherStationIgnored()
 {
     openLink();
-    LinkProbe::on_openSerial_clicked(window->link());
-    window->link()->holdPolling();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     hub->send(ScriptedHub::replyFor(hub->requests().first(), "02"));
@@ -303,8 +303,6 @@ void TestMainWindowLink::replyForOtherStationIgnored()
 void TestMainWindowLink::stationChangeReaddressesResend()
 {
     openLink();
-    LinkProbe::on_openSerial_clicked(window->link());
-    window->link()->holdPolling();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     g_485Address = "0B";
@@ -393,8 +391,7 @@ void TestMainWindowLink::linkFailureStopsTransfers()
 void TestMainWindowLink::startedWithoutHubShowsTimeout()
 {
     window->link()->setServerName("667");
-    LinkProbe::createHubLink(window->link());
-    LinkProbe::on_openSerial_clicked(window->link());
+    window->link()->startLink();
     QTRY_COMPARE_WITH_TIMEOUT(label(*window)->text(), QString("通讯超时"), 10000);
     QVERIFY(label(*window)->styleSheet().contains("rgb(255,0,0)"));
     QCOMPARE(LinkProbe::failureCount(window->link()), 1000);
@@ -468,8 +465,6 @@ void TestMainWindowLink::timerSlotsRunPendingEventsByTrait()
 void TestMainWindowLink::hubReplyClearsLinkCounter()
 {
     openLink();
-    LinkProbe::on_openSerial_clicked(window->link());
-    window->link()->holdPolling();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     hubpacket::HubReply request;

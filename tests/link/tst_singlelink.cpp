@@ -119,12 +119,11 @@ void TestSingleLink::cleanup()
 
 void TestSingleLink::openLink()
 {
-    LinkProbe::createHubLink(window->link());
+    // Started as the shell starts it on the hub: polling on, then held for ticks by hand.
+    window->link()->startLink();
+    QVERIFY(window->link()->holdPolling());
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
     LinkProbe::resendsHeld(window->link()); // no resends: every request is the poll's own
-    LinkProbe::on_openSerial_clicked(window->link());
-    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
-    window->link()->holdPolling(); // ticks by hand
 }
 
 QByteArray TestSingleLink::tick()
@@ -385,7 +384,8 @@ void TestSingleLink::registersWithoutRowsSkipped()
 // The hub client of this console: rings of 101 packets, the probe 2000 ms after a resend.
 void TestSingleLink::ringAndProbe()
 {
-    LinkProbe::createHubLink(window->link());
+    window->link()->startLink();
+    window->link()->holdPolling();
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
     QCOMPARE(LinkProbe::hubClient(window->link())->probeTimer()->interval(), 2000);
     QCOMPARE(LinkProbe::hubRings(window->link())->maxUnsent(), 100);

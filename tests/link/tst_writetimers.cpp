@@ -90,6 +90,7 @@ private slots:
     void refusedWriteGivenUpWhenTheDriveIsLost();
     void commandGivenUpOnLostDriveAnswersNothingLater();
     void unconfirmedWriteBoxLeavesTheLinkRunning();
+    void commandSentDuringTableReadLeavesPollingHeld();
     void refusedRunRow_data();
     void refusedRunRow();
     void refusedConfigWrite_data();
@@ -310,6 +311,25 @@ void WriteTimerCases::commandGivenUpOnLostDriveAnswersNothingLater()
     QTRY_COMPARE_WITH_TIMEOUT(sentCommands().size(), 3, 10000);
     QCOMPARE(sentCommands().at(2), newer);
     QCOMPARE(LinkProbe::commandRetries(link), 1);
+}
+
+// A command queued just before a whole-table read goes out at its tick while the read runs:
+// the read still holds polling, so no status poll goes out between its blocks; its end
+// brings the poll back.
+void WriteTimerCases::commandSentDuringTableReadLeavesPollingHeld()
+{
+    openLink();
+    DriveLink *link = window->link();
+    link->startCommand(EnableOnCommand);
+    link->recTableModle();
+    QVERIFY(LinkProbe::readingTable(link));
+    link->set_time5();
+    QTRY_COMPARE_WITH_TIMEOUT(hub->controls("#03").size(), 1, 10000);
+    QVERIFY(!LinkProbe::writeTimer(link, 5)->isActive());
+    QVERIFY(LinkProbe::readingTable(link));
+    QVERIFY(!LinkProbe::pollTimer(link)->isActive());
+    link->finishTableRead();
+    QVERIFY(LinkProbe::pollTimer(link)->isActive());
 }
 
 // The box that tells of a write the drive did not confirm comes up from the reply handler:

@@ -13,6 +13,7 @@
 #include "awaitedechoes.h"
 #include "dixdoxconfigdialog.h"
 #include "hubpacket.h"
+#include "hubrings.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
@@ -102,6 +103,8 @@ private slots:
     void curveTestBoxRevertsWhenRefused();
     void curveTestWrongEchoTriedAgain_data();
     void curveTestWrongEchoTriedAgain();
+    void eachWriteEndsOnce_data();
+    void eachWriteEndsOnce();
     void voutAddress_data();
     void voutAddress();
     void emptyVoutFieldUnassignsChannel();
@@ -601,6 +604,68 @@ void TestScopeControls::curveTestWrongEchoTriedAgain()
         QTRY_COMPARE(boxes(), QStringList{QStringLiteral("配置写入未得到驱动器确认，操作失败，请重试！")});
     else
         QCOMPARE(boxes(), QStringList());
+}
+
+void TestScopeControls::eachWriteEndsOnce_data()
+{
+    QTest::addColumn<bool>("curveTest"); // the curve-test box's command word, else the peak field
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("box");
+    const int limit = RefusalCount::kLimit;
+    const QString unconfirmed = QStringLiteral("未得到驱动器确认，操作失败，请重试！");
+    QTest::newRow("peak echoed") << false << 0 << "曲线峰值设置成功" << "";
+    QTest::newRow("peak refused, then echoed") << false << 1 << "曲线峰值设置成功" << "";
+    QTest::newRow("peak refused to the limit") << false << limit << "曲线峰值设置失败"
+                                               << QStringLiteral("参数写入") + unconfirmed;
+    QTest::newRow("curve test echoed") << true << 0 << "曲线测试打开成功" << "";
+    QTest::newRow("curve test refused to the limit") << true << limit << "曲线测试设置失败"
+                                                     << QStringLiteral("配置写入") + unconfirmed;
+}
+
+// However an oscilloscope write ends, the windows hear of it once, as the oscilloscope's write
+// of its register: the title tells it, and a failure brings one box.
+void TestScopeControls::eachWriteEndsOnce()
+{
+    QFETCH(bool, curveTest);
+    QFETCH(int, refusals);
+    QFETCH(QString, title);
+    QFETCH(QString, box);
+    const bool givenUp = refusals >= RefusalCount::kLimit;
+    const QString reg = curveTest ? drive().commandWord : drive().peak;
+    QList<WriteOutcome> told;
+    QObject listening;
+    connect(link()->link(), &DriveLink::writeEnded, &listening, [&told, reg](const WriteOutcome &o) {
+        if (o.address == reg)
+            told << o;
+    });
+    if (curveTest) {
+        link()->parameterTable().setValueText(reg, QStringLiteral("0005"));
+        QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
+    } else {
+        QLineEdit *e = scope()->m_curePeakLineEdit;
+        e->clear();
+        QTest::keyClicks(e, QStringLiteral("120"));
+        pressEnter(e);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    refuseLatestCommand(*m_hub, refusals, givenUp, &ScriptedHub::refusalFor);
+    if (QTest::currentTestFailed())
+        return;
+    if (!givenUp)
+        m_hub->send(ScriptedHub::replyFor(m_hub->controls("#03").last()));
+    QTRY_VERIFY(showed(title));
+    QTRY_VERIFY(!LinkProbe::hubRings(link()->link())->commandReplyPending());
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().writer, WriteLedger::Writer::Scope);
+    QCOMPARE(told.first().confirmed(), !givenUp);
+    const auto boxes = [this] {
+        QStringList texts;
+        for (const SeenBox &b : m_boxes->boxes)
+            texts << b.text;
+        return texts;
+    };
+    QTRY_COMPARE(boxes(), box.isEmpty() ? QStringList() : QStringList{box});
 }
 
 void TestScopeControls::curveTestBoxRevertsWhenRefused()

@@ -144,22 +144,23 @@ void TestScopeWrites::ledgerGroupsAnswerTogether()
     const auto told = [&ended](int i) { return ended.at(i).at(0).value<WriteOutcome>(); };
     const int group = ledger.newGroup();
     for (int i = 0; i < 4; ++i)
-        ledger.follow(WriteLedger::Writer::Scope, write(0x1048 + 2 * i, i), 0x1048, group, i == 3);
-    ledger.follow(WriteLedger::Writer::Scope, write(0x10D1, 5), 0x10D1);
+        ledger.follow(WriteLedger::Writer::Scope, 10, write(0x1048 + 2 * i, i), 0x1048, group, i == 3);
+    ledger.follow(WriteLedger::Writer::Scope, 6, write(0x10D1, 5), 0x10D1);
     // A table write of the same frame is the table's: the scope's answer leaves it.
-    ledger.follow(WriteLedger::Writer::Table, write(0x10D1, 5), 7);
-    ledger.answerFollowed(write(0x1048, 0), write(0x1048, 0));
-    ledger.answerFollowed(write(0x104A, 1), write(0x104A, 9)); // wrong echo
-    ledger.answerFollowed(write(0x104C, 2), write(0x104C, 2));
+    ledger.follow(WriteLedger::Writer::Table, 6, write(0x10D1, 5), 7);
+    const WriteLedger::Fate confirmed = WriteLedger::Fate::Confirmed;
+    ledger.answerFollowed(10, write(0x1048, 0), confirmed);
+    ledger.answerFollowed(10, write(0x104A, 1), WriteLedger::Fate::Refused);
+    ledger.answerFollowed(10, write(0x104C, 2), confirmed);
     QCOMPARE(ended.count(), 0);
-    ledger.answerFollowed(write(0x104E, 3), write(0x104E, 3));
+    ledger.answerFollowed(10, write(0x104E, 3), confirmed);
     QCOMPARE(ended.count(), 1);
     QCOMPARE(told(0).writer, WriteLedger::Writer::Scope);
     QCOMPARE(told(0).what, 0x1048);
     QVERIFY(!told(0).confirmed());
-    ledger.answerFollowed(write(0x1234, 1), write(0x1234, 1)); // not followed
+    ledger.answerFollowed(6, write(0x1234, 1), confirmed); // not followed
     QCOMPARE(ended.count(), 1);
-    ledger.answerFollowed(WriteLedger::Writer::Table, write(0x10D1, 5), write(0x10D1, 5));
+    ledger.answerFollowed(WriteLedger::Writer::Table, 6, write(0x10D1, 5), confirmed);
     QCOMPARE(ended.count(), 2);
     QCOMPARE(told(1).writer, WriteLedger::Writer::Table);
     QCOMPARE(told(1).what, 7);

@@ -32,7 +32,7 @@ public:
     // a state the drive or the hub would bring about comes from them, or from a named set-up.
     static LinkPath linkMode(const DriveLink *link) { return link->m_linkMode; }
     static QString serverName(const DriveLink *link) { return link->m_serverName; }
-    static int failureCount(const DriveLink *link) { return link->m_tongXun; }
+    static int failureCount(const DriveLink *link) { return link->m_scheduler->failureCount(); }
     static const int *replyTimeouts(const DriveLink *link) { return link->m_replyTimeouts; }
     static int pollStep(const DriveLink *link) { return link->m_timer1SendFlag; }
     static int startupStep(const DriveLink *link) { return link->m_startUpdateFlag; }
@@ -45,7 +45,7 @@ public:
     static const int *oscChannelCodes(const DriveLink *link) { return scope(link)->m_oscChannelContentCodes; }
     static int rs485BaudRate(const DriveLink *link) { return link->m_rs485BaudRate; }
     static int eepromSaveSource(const DriveLink *link) { return link->m_eepromSaveSource; }
-    static const QTimer *pollTimer(const DriveLink *link) { return link->m_timer1; }
+    static const QTimer *pollTimer(const DriveLink *link) { return link->m_scheduler->m_timer; }
     static const QTimer *supervisionTimer(const DriveLink *link) { return link->m_timer3; }
     static const QTimer *scopeWriteTimer(const DriveLink *link) { return scope(link)->m_timer10; }
     static const QTimer *loadHoldTimer(const DriveLink *link) { return link->m_timer11; }
@@ -146,9 +146,9 @@ public:
     static void reconnectLoopRunning(DriveLink *link, int unanswered)
     {
         link->createTimers();
-        link->m_timer1->stop();
+        link->m_scheduler->hold(LinkScheduler::Hold::LinkLost);
         link->m_timer3->start();
-        link->m_tongXun = unanswered;
+        link->m_scheduler->m_failures = unanswered;
     }
     // The reconnect loop is over (the device answered): nothing ticks to open it again.
     static void reconnectLoopStopped(DriveLink *link)
@@ -160,7 +160,7 @@ public:
     static void linkAtRest(DriveLink *link)
     {
         link->createTimers();
-        link->m_timer1->stop();
+        link->m_scheduler->m_timer->stop();
         link->m_timer3->stop();
         queue(link)->stopTimers();
     }
@@ -198,7 +198,7 @@ public:
         t->m_isDownloading = true;
         t->m_calibReplyCount = 0;
         t->m_calibDownloadStarted = false;
-        link->m_timer1->stop();
+        link->m_scheduler->hold(LinkScheduler::Hold::Download);
         queue(link)->startCalibrationReads();
         t->m_calibrationReadCount = reads;
     }
@@ -228,7 +228,7 @@ public:
     static void configWriteGone(DriveLink *link)
     {
         link->createTimers();
-        link->m_timer1->stop();
+        link->m_scheduler->hold(LinkScheduler::Hold::ConfigWrite);
         queue(link)->m_setTimer8_flag = CommandQueue::ConfigStep::None;
         queue(link)->m_timer8->start();
     }
@@ -261,18 +261,15 @@ public:
     static void tableReadTicksHeld(DriveLink *link) { transfer(link)->m_timer2->setInterval(60 * 1000); }
 
     // ---- steps ----
-    // The hub link's workings, which tests drive step by step: building the client, queueing
-    // and parsing packets, a failure, the resend threshold, the client's resend check and
-    // probe, and the reply dispatcher's decoding and monitor sync.
-    static void createHubLink(DriveLink *link) { link->createHubLink(); }
-    static void on_openSerial_clicked(DriveLink *link) { link->on_openSerial_clicked(); }
+    // The hub link's workings, which tests drive step by step: the reply time-outs, queueing
+    // packets, a failure, the resend threshold, the client's resend check and probe, and the
+    // reply dispatcher's decoding and monitor sync.
     static void setReplyTimeouts(DriveLink *link, int baudRate) { link->setReplyTimeouts(baudRate); }
     static bool enqueueHubPacket(DriveLink *link, const QString &frame, int requestKind, int step,
                                  int transferClass, int count)
     {
         return link->enqueueHubPacket(frame, requestKind, step, transferClass, count);
     }
-    static bool parseHubMessage(DriveLink *link, const QString &line) { return link->parseHubMessage(line); }
     static void dispatchHubReply(DriveLink *link, const LinkReply &reply, bool tableRead)
     {
         link->dispatchHubReply(reply, tableRead);
@@ -315,9 +312,10 @@ public:
     // then sees only what the windows send.
     static void pollSlowed(DriveLink *link)
     {
-        link->holdPolling();
-        if (link->m_timer1)
-            link->m_timer1->setInterval(3600 * 1000);
+        if (QTimer *poll = link->m_scheduler->m_timer) {
+            poll->stop();
+            poll->setInterval(3600 * 1000);
+        }
     }
     // The supervision loop running, as a failed open or an unplugged device leaves it, or
     // stopped, as a reply or an open device ends it.
@@ -335,13 +333,13 @@ public:
     static void tableReadBetweenBlocks(DriveLink *link)
     {
         transfer(link)->m_isReadingTable = true;
-        link->holdPolling();
+        link->m_scheduler->hold(LinkScheduler::Hold::TableRead);
     }
     // A download between two row ticks: polling held for it, its row timer off.
     static void downloadBetweenRows(DriveLink *link)
     {
         transfer(link)->m_isDownloading = true;
-        link->holdPolling();
+        link->m_scheduler->hold(LinkScheduler::Hold::Download);
     }
     // A download whose workbook (loaded last) holds calibration value `fileValue`, its
     // calibration check under way: what startCalibrationRead sets, without the reads going out.
@@ -360,7 +358,7 @@ public:
     {
         transfer(link)->abort();
         link->m_isReadingOscData = false;
-        link->releasePolling();
+        link->m_scheduler->start();
     }
     // The channel-content write of `codes` at step `step` (5: done), its timer running and
     // polling held, as the write stands between two ticks on a direct link.
@@ -372,7 +370,7 @@ public:
         for (int i = 0; i < 4; ++i)
             s->m_oscChannelContentCodes[i] = codes[i];
         s->m_setTimer10_flag = step;
-        link->holdPolling();
+        link->m_scheduler->hold(LinkScheduler::Hold::ScopeWrite);
         if (!s->m_timer10->isActive())
             s->m_timer10->start();
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The write outcomes a link tells, of one kind, each as a row of values as the windows use
-// them: confirmed link writes (timer, register, digits), failed link writes (timer,
-// register), or the oscilloscope's writes (what, ok).
+// them: confirmed writes (timer, register, digits), failed writes (timer, register), or the
+// oscilloscope's writes (what, ok).
 
 #include "drivelink.h"
 #include "writeledger.h"
@@ -28,7 +28,8 @@ private:
                 append({o.what, o.confirmed()});
             return;
         }
-        if (o.writer != WriteLedger::Writer::Link || o.confirmed() != (m_kind == Confirmed))
+        // A write told by its register, whoever wrote it; a group or a transfer names none.
+        if (o.address.isEmpty() || o.confirmed() != (m_kind == Confirmed))
             return;
         if (m_kind == Confirmed)
             append({o.timer, o.address, o.digits});

@@ -157,9 +157,8 @@ void TestTableFilesE2e::startWindow()
     m_window->setMessageSink(&m_boxes);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    LinkProbe::createHubLink(m_window->link());
+    m_window->link()->startLink();
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::isConnectCalvenor(m_window->link()), kWait);
-    LinkProbe::on_openSerial_clicked(m_window->link());
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(m_window->link()) < 20, kWait);
 }
 

@@ -9,8 +9,10 @@
 #include "hubwritetest.h"
 #include "../support/linkprobe.h"
 #include "modbus.h"
+#include "refusalcount.h"
 #include "tableedithelpers.h"
 #include "valueconversion.h"
+#include "writeledger.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -91,6 +93,8 @@ private slots:
     void refusedWriteReported();
     void repeatedEchoIsNoFailure();
     void unansweredWriteReportedWhenLinkBreaks();
+    void eachWriteEndsOnce_data();
+    void eachWriteEndsOnce();
 
 private:
     QTableView *view() const { return tableControl<QTableView>(window, "m_tableView"); }
@@ -648,6 +652,67 @@ void TestTableEdit::unansweredWriteReportedWhenLinkBreaks()
     window->link()->holdPolling();
     window->link()->set_time();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("参数写入未确认是否写入，通讯恢复后将读回驱动器中的值。")});
+}
+
+void TestTableEdit::eachWriteEndsOnce_data()
+{
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<bool>("linkLost");
+    QTest::newRow("echoed") << 0 << false;
+    QTest::newRow("refused once, then echoed") << 1 << false;
+    QTest::newRow("refused to the limit") << int(RefusalCount::kLimit) << false;
+    QTest::newRow("lost with the link") << 0 << true;
+}
+
+// However a cell's write ends, the windows hear of it once, as the table's write of that
+// register: one outcome, at most one box, and the cell shows the drive's word or its value
+// from before the edit.
+void TestTableEdit::eachWriteEndsOnce()
+{
+    QFETCH(int, refusals);
+    QFETCH(bool, linkLost);
+    const bool givenUp = refusals >= RefusalCount::kLimit;
+    const bool taken = !givenUp && !linkLost;
+    hub->autoReply = false;
+    retype(QStringLiteral("Q10"), QStringLiteral("D"));
+    window->parameterTable().setValueText(rows().hex, QStringLiteral("1"));
+    QList<WriteOutcome> told;
+    QObject listening;
+    connect(window->link(), &DriveLink::writeEnded, &listening, [&told](const WriteOutcome &o) {
+        if (o.address == rows().hex)
+            told << o;
+    });
+    editAndEnter(rows().hex, QStringLiteral("0.3"));
+    // The write's `sent`th try is on the line, its answer awaited.
+    const auto inFlight = [this](int sent) {
+        return QTest::qWaitFor([&] {
+            return hub->controls("#03").size() == sent
+                && LinkProbe::hubRings(window->link())->commandReplyPending();
+        }, 10000);
+    };
+    for (int refusal = 1; refusal <= refusals; ++refusal) {
+        QVERIFY(inFlight(refusal));
+        hub->send(refusalFor(hub->controls("#03").last()));
+    }
+    if (!givenUp)
+        QVERIFY(inFlight(refusals + 1));
+    if (linkLost) {
+        hub->send("$04"); // the hub lost the drive with the write on the line
+        QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 100, 10000);
+        window->link()->holdPolling();
+        window->link()->set_time();
+    } else if (!givenUp) {
+        hub->send(ScriptedHub::replyFor(hub->controls("#03").last()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 10000);
+    if (!linkLost)
+        probeWrite(); // every answer of the hub's is dealt with
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().writer, WriteLedger::Writer::Table);
+    QCOMPARE(told.first().confirmed(), taken);
+    QCOMPARE(told.first().digits, taken ? QStringLiteral("0133") : QString());
+    QCOMPARE(valueText(), taken ? QStringLiteral("0.2998") : QStringLiteral("1"));
+    QCOMPARE(sink.texts.size(), taken ? 0 : 1);
 }
 
 QTEST_MAIN(TestTableEdit)

@@ -155,10 +155,9 @@ void TestTableEditE2e::startLink(const QString &mode, const QString &registers)
     m_window->setMessageSink(&m_boxes);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    LinkProbe::createHubLink(m_window->link());
-    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::isConnectCalvenor(m_window->link()), kWait);
     // Polling as the console does: its replies keep the link counted as up.
-    LinkProbe::on_openSerial_clicked(m_window->link());
+    m_window->link()->startLink();
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::isConnectCalvenor(m_window->link()), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(m_window->link()) < 20, kWait);
 }
 

@@ -5,6 +5,8 @@
 #include "../support/shellfixture.h"
 #include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
+#include "../support/peertransfers.h"
+#include "../support/peerdownload.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "../support/linkprobe.h"
@@ -457,9 +459,12 @@ void TestTableEditors::busyTransferRefusesWrite()
     QTest::keyClicks(editor, "55");
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_COMPARE(table()->parameterTable().valueText(rows().int16), QString("55"));
-    void (*const running[])(DriveLink *) = {LinkProbe::tableReadBetweenBlocks, LinkProbe::downloadBetweenRows,
-                                            LinkProbe::oscDataReadRunning};
-    running[transfer](table()->link());
+    if (transfer == 0)
+        QVERIFY(peertransfer::readBetweenBlocks(*m_hub, table()));
+    else if (transfer == 1)
+        QVERIFY(peerdownload::betweenRows(*m_hub, table(), m_folder->path()));
+    else
+        LinkProbe::oscDataReadRunning(table()->link());
     QFETCH(QString, box);
     BoxCloser answerer(BoxCloser::FirstButton);
     QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton"), Qt::LeftButton); // "设定值变更"
@@ -467,7 +472,12 @@ void TestTableEditors::busyTransferRefusesWrite()
     QCOMPARE(LinkProbe::preparedFlag(table()->link()), CommandQueue::PreparedWrite::None);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 6)->isActive());
     QVERIFY(table()->valueEdited()); // refused by the button: still pending
-    LinkProbe::transfersIdle(table()->link());
+    if (transfer == 0)
+        QVERIFY(peertransfer::readStopped(*m_hub, table()));
+    else if (transfer == 1)
+        QVERIFY(peerdownload::stopped(*m_hub, table()));
+    else
+        LinkProbe::transfersIdle(table()->link());
 }
 
 void TestTableEditors::workModeLabelWaitsForEcho_data()
@@ -708,6 +718,7 @@ void TestTableEditors::logoutAsksAndHidesAgain()
 
 void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
 {
+    QVERIFY(onHubWithDrive());
     QPushButton *button = tableControl<QPushButton>(table(), "pushButton_15");
     QVERIFY(!button->isVisible());
     table()->receiveIslogin(true);
@@ -719,13 +730,13 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     table()->parameterTable().setValueText(rows().int16, "77");
-    LinkProbe::tableReadBetweenBlocks(table()->link());
+    QVERIFY(peertransfer::readBetweenBlocks(*m_hub, table()));
     {
         BoxCloser answerer(BoxCloser::FirstButton);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(answerer.texts(), QStringList{"当前正在读取参数表,请稍后重试！"});
     }
-    LinkProbe::transfersIdle(table()->link());
+    QVERIFY(peertransfer::readStopped(*m_hub, table()));
     QFile after(file);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);

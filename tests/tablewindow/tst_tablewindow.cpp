@@ -5,6 +5,8 @@
 #include "../support/shellfixture.h"
 #include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
+#include "../support/peertransfers.h"
+#include "../support/peerdownload.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -544,15 +546,20 @@ void TestTableWindow::descriptionRefusedDuringTransfer()
 {
     QFETCH(bool, reading);
     QFETCH(QString, text);
+    m_hub = std::make_unique<ScriptedHub>();
+    QVERIFY(m_shell.startQuietOnHub(*m_hub));
     MainWindow *w = table();
     showTable();
     if (reading)
-        LinkProbe::tableReadBetweenBlocks(w->link());
+        QVERIFY(peertransfer::readBetweenBlocks(*m_hub, w));
     else
-        LinkProbe::downloadBetweenRows(w->link());
+        QVERIFY(peerdownload::betweenRows(*m_hub, w, m_folder->path()));
     ModalAnswerer answerer;
     QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
-    LinkProbe::transfersIdle(w->link());
+    if (reading)
+        QVERIFY(peertransfer::readStopped(*m_hub, w));
+    else
+        QVERIFY(peerdownload::stopped(*m_hub, w));
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
     QCOMPARE(answerer.boxes.first().text, text);
@@ -667,13 +674,15 @@ void TestTableWindow::snapshotCancelledWritesNothing()
 
 void TestTableWindow::snapshotRefusedDuringRead()
 {
+    m_hub = std::make_unique<ScriptedHub>();
+    QVERIFY(m_shell.startQuietOnHub(*m_hub));
     MainWindow *w = table();
     showTable();
-    LinkProbe::tableReadBetweenBlocks(w->link());
+    QVERIFY(peertransfer::readBetweenBlocks(*m_hub, w));
     ModalAnswerer answerer;
     answerer.saveAs = m_folder->path() + QStringLiteral("/never.png");
     w->toolAction(MainWindow::ToolAction::Frames)->trigger();
-    LinkProbe::transfersIdle(w->link());
+    QVERIFY(peertransfer::readStopped(*m_hub, w));
     QCOMPARE(answerer.fileDialogs, 0);
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在读取参数表,请稍后重试！"));

@@ -210,7 +210,7 @@ bool TestTransferWindow::serve(const std::function<QByteArray(const Packet &)> &
             const Packet p = m_packets.at(m_handled++);
             const QByteArray body = answer(p);
             if (!body.isEmpty())
-                LinkProbe::parseHubMessage(table()->link(), replyLine(p, body));
+                m_hub->send(replyLine(p, body).toLatin1());
         }
     }
     return true;
@@ -748,20 +748,20 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     QCOMPARE(m_packets.size(), 1);
     QCOMPARE(LinkProbe::hubRings(t->link())->unsentCommands(), 0);
     // The first row is echoed; the second is refused.
-    LinkProbe::parseHubMessage(table()->link(), replyLine(m_packets.first(), driveAnswer(m_packets.first())));
+    m_hub->send(replyLine(m_packets.first(), driveAnswer(m_packets.first())).toLatin1());
     QTRY_COMPARE(m_packets.size(), 2);
     const QByteArray refusal = ":" + g_485Address.toLatin1() + "8602";
     // An exception reply: the same row goes out once more, and after a second one again.
     for (int refused = 1; refused <= 2; ++refused) {
-        LinkProbe::parseHubMessage(table()->link(), replyLine(m_packets.last(), refusal));
+        m_hub->send(replyLine(m_packets.last(), refusal).toLatin1());
         QTRY_COMPARE(m_packets.size(), 2 + refused);
         QCOMPARE(m_packets.last().text, m_packets.at(1).text);
         QCOMPARE(m_packets.last().reg(), 0x1071);
     }
     QVERIFY(m_sink.messages.isEmpty());
     // The third refusal: given up and named, nothing left running.
-    LinkProbe::parseHubMessage(table()->link(), replyLine(m_packets.last(), refusal));
-    QVERIFY(!LinkProbe::downloading(t->link()));
+    m_hub->send(replyLine(m_packets.last(), refusal).toLatin1());
+    QTRY_VERIFY(!LinkProbe::downloading(t->link()));
     QCOMPARE(m_sink.texts,
              QStringList{QStringLiteral("参数表第3行（地址1071）的数值“8”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")});
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
@@ -804,12 +804,12 @@ void TestTransferWindow::wrongEchoIsARefusal()
     LinkProbe::downloadCalibrating(t->link(), QStringLiteral("0"));
     t->link()->tableTransfer()->startTableDownload(QStringLiteral("0000"));
     QTRY_COMPARE(m_packets.size(), 1);
-    LinkProbe::parseHubMessage(t->link(), replyLine(m_packets.last(), ":" + g_485Address.toLatin1() + echo));
+    m_hub->send(replyLine(m_packets.last(), ":" + g_485Address.toLatin1() + echo).toLatin1());
     QTRY_COMPARE(m_packets.size(), 2);
     QCOMPARE(m_packets.last().text, m_packets.first().text);
     QVERIFY(LinkProbe::downloading(t->link()));
     QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(QLatin1Char('|'))));
-    LinkProbe::parseHubMessage(t->link(), replyLine(m_packets.last(), driveAnswer(m_packets.last())));
+    m_hub->send(replyLine(m_packets.last(), driveAnswer(m_packets.last())).toLatin1());
     QTRY_VERIFY(!LinkProbe::downloading(t->link()));
     QCOMPARE(m_sink.texts.first(), QStringLiteral("已成功把参数表数据传送到驱动器内部！"));
 }
@@ -909,15 +909,16 @@ void TestTransferWindow::eepromSave()
 
     const QByteArray head = ":" + g_485Address.toLatin1();
     if (drive == QLatin1String("echo"))
-        LinkProbe::parseHubMessage(t->link(), replyLine(p, head + p.frame().mid(3, 10)));
+        m_hub->send(replyLine(p, head + p.frame().mid(3, 10)).toLatin1());
     else if (drive == QLatin1String("other"))
-        LinkProbe::parseHubMessage(t->link(), replyLine(p, head + "0610C00000"));
+        m_hub->send(replyLine(p, head + "0610C00000").toLatin1());
     else {
         QVERIFY(loseDrive());
         t->link()->set_time();
     }
+    // The save's end gives the hub client its usual patience back.
+    QTRY_COMPARE(LinkProbe::hubRings(t->link())->resendThreshold(), 5);
     QCOMPARE(m_sink.texts, reported);
-    QCOMPARE(LinkProbe::hubRings(t->link())->resendThreshold(), 5);
     QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     const bool saved = reported.isEmpty();
     QCOMPARE(!t->informationDialog()->isHidden(), saved);

@@ -5,6 +5,7 @@
 #include "drivelink.h"
 #include "../support/linkprobe.h"
 #include "../support/peerlink.h"
+#include "../support/peertransfers.h"
 #include "../hub/boxcatcher.h"
 #include "../support/messagerecorder.h"
 #include "../tablewindow/tableedithelpers.h"
@@ -67,6 +68,8 @@ private slots:
     void tableEditReachesMonitorOnEcho();
     void scopeReadStartsOverOnLinkFailure_data();
     void scopeReadStartsOverOnLinkFailure();
+    void refusedReadAskedUpToTheLimit_data();
+    void refusedReadAskedUpToTheLimit();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -96,6 +99,7 @@ void TestUsbWindows::cleanup()
     m_shell.reset();
     m_sim.command("usb refuse off");
     m_sim.command("spi refuse off");
+    m_sim.command("usb refuse 0 0");
     m_sim.command("usb log");
     m_sim.command("spi log");
 }
@@ -370,10 +374,13 @@ void TestUsbWindows::wizardWritesWaitForTransfers()
     if (download)
         LinkProbe::downloadBetweenRows(w->link());
     else
-        LinkProbe::tableReadBetweenBlocks(w->link());
+        QVERIFY(peertransfer::readStarted(w));
     BoxCatcher boxes;
     QTest::mouseClick(ui->pushButton_2, Qt::LeftButton);
-    LinkProbe::transfersIdle(w->link());
+    if (download)
+        LinkProbe::transfersIdle(w->link());
+    else
+        QVERIFY(peertransfer::readEnded(w));
     QCOMPARE(boxes.seen, 1);
     QCOMPARE(boxes.text, download ? QStringLiteral("当前正在下载参数表,请稍后重试！")
                                   : QStringLiteral("当前正在读取参数表,请稍后重试！"));
@@ -394,15 +401,17 @@ void TestUsbWindows::canSettingsCloseOnRefusal()
     QVERIFY(dialog);
     const QString before = w->parameterTable().valueText("10BC");
     bool hidden = false;
+    bool started = false;
+    bool ended = false;
     QTimer step;
     connect(&step, &QTimer::timeout, [&] {
         if (QApplication::activeModalWidget() != dialog)
             return;
         step.stop();
         dialog->spinBox->setValue(before.toInt() + 1);
-        LinkProbe::tableReadBetweenBlocks(w->link());
+        started = peertransfer::readStarted(w);
         QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
-        LinkProbe::transfersIdle(w->link());
+        ended = peertransfer::readEnded(w);
         hidden = !dialog->isVisible();
         dialog->hide(); // ends the dialog if it stayed
     });
@@ -412,6 +421,8 @@ void TestUsbWindows::canSettingsCloseOnRefusal()
     takeLog("usb", 0);
     dialog->m_canFunction = 0;
     w->link()->loadCanDialogValues(1);
+    QVERIFY(started);
+    QVERIFY(ended);
     QVERIFY(hidden);
     QCOMPARE(boxes.seen, 1);
     QCOMPARE(boxes.text, QStringLiteral("当前正在读取参数表,请稍后重试！"));
@@ -566,6 +577,51 @@ void TestUsbWindows::scopeReadStartsOverOnLinkFailure()
     QVERIFY(scope->m_readProgressLabel->isHidden());
     for (QVector<QPointF> *p : points)
         QVERIFY(p->isEmpty());
+}
+
+void TestUsbWindows::refusedReadAskedUpToTheLimit_data()
+{
+    QTest::addColumn<int>("refusals"); // the drive refuses the read that many times
+    const int limit = RefusalCount::kLimit;
+    QTest::newRow("refused once") << 1;
+    QTest::newRow("refused once less than the limit") << limit - 1;
+    QTest::newRow("refused to the limit") << limit;
+}
+
+// A register a window asks to have read is asked again after each refusal, as a refused write
+// is sent again, and no more once refused as often as a write is given up: a further try would
+// be answered, and the window hears of no value.
+void TestUsbWindows::refusedReadAskedUpToTheLimit()
+{
+    QFETCH(int, refusals);
+    const bool givenUp = refusals >= RefusalCount::kLimit;
+    const QString reg = QStringLiteral("10D2");
+    QCOMPARE(m_sim.command("set " + reg + " 0123"), QString("ok"));
+    openLink(QStringLiteral("usb"));
+    QCOMPARE(m_sim.command(QStringLiteral("usb refuse %1 %2").arg(reg).arg(refusals)), QString("ok"));
+    QSignalSpy readBack(table()->link(), &DriveLink::registerReadBack);
+    QStringList reads;
+    const auto readsSoFar = [&] {
+        for (const QString &request : m_sim.values(QStringLiteral("usb log")))
+            if (request == QStringLiteral("03:%1:0001").arg(reg))
+                reads << request;
+        return reads.size();
+    };
+    QVERIFY(table()->link()->readRegisters({reg}));
+    if (!givenUp) {
+        QTRY_COMPARE_WITH_TIMEOUT(readBack.size(), 1, kOutcomeMs);
+        QCOMPARE(readBack.first(), (QList<QVariant>{reg, QStringLiteral("0123")}));
+        readsSoFar();
+        QCOMPARE(reads.size(), refusals + 1);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(readsSoFar(), refusals, kOutcomeMs);
+    // The drive would answer now: some polls later the read has not gone again.
+    const auto requests = [&] { return m_sim.command(QStringLiteral("usb")).section(' ', 2, 2).toInt(); };
+    const int before = requests();
+    QTRY_VERIFY_WITH_TIMEOUT(requests() >= before + 10, kOutcomeMs);
+    QCOMPARE(readsSoFar(), refusals);
+    QCOMPARE(readBack.size(), 0);
 }
 
 QTEST_MAIN(TestUsbWindows)

@@ -4,6 +4,7 @@
 
 #include "drivelink.h"
 #include "../support/linkprobe.h"
+#include "../support/peertransfers.h"
 #include "awaitedechoes.h"
 #include "gaugescale.h"
 #include "hubrings.h"
@@ -185,14 +186,15 @@ void TestWizardFlow::closing()
     showOnly(ui()->groupBox_4);
     table()->noteWizardRunning(active);
     if (tableRead)
-        LinkProbe::tableReadBetweenBlocks(table()->link());
+        QVERIFY(peertransfer::readBetweenBlocks(*hub, table()));
     wizardFrame()->close();
     QVERIFY(!wizard()->isVisible());
     QVERIFY(!table()->wizardActive());
     QTRY_COMPARE(writes(), sent);
     settle();
     QCOMPARE(writes(), sent); // once
-    LinkProbe::transfersIdle(table()->link());
+    if (tableRead)
+        QVERIFY(peertransfer::readStopped(*hub, table()));
     QCOMPARE(sink.texts, QStringList());
 }
 
@@ -464,10 +466,10 @@ void TestWizardFlow::guardRefusalChangesNothing()
     showOnly(ui()->groupBox);
     table()->noteWizardRunning(true);
     ui()->spinBox_32->setValue(9);
-    LinkProbe::tableReadBetweenBlocks(table()->link());
+    QVERIFY(peertransfer::readBetweenBlocks(*hub, table()));
     BoxCloser box("OK");
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
-    LinkProbe::transfersIdle(table()->link());
+    QVERIFY(peertransfer::readStopped(*hub, table()));
     QCOMPARE(box.asked(), QStringList{"警告|当前正在读取参数表,请稍后重试！"});
     QCOMPARE(shownPage(), ui()->groupBox);
     QVERIFY(wizard()->isChanged(ui()->spinBox_32));

@@ -4,6 +4,7 @@
 
 #include "drivelink.h"
 #include "../support/linkprobe.h"
+#include "../support/peertransfers.h"
 #include "wizardfixture.h"
 
 #include "gaugescale.h"
@@ -805,14 +806,14 @@ void TestWizardPages::runPages()
     trialButton->show();
 
     // Refused while a table read runs: nothing written, the page stays.
-    LinkProbe::tableReadBetweenBlocks(table()->link());
+    QVERIFY(peertransfer::readBetweenBlocks(*hub, table()));
     clearWrites();
     {
         BoxCloser box("OK");
         click(trial);
         QCOMPARE(box.asked(), QStringList{"警告|当前正在读取参数表,请稍后重试！"});
     }
-    LinkProbe::transfersIdle(table()->link());
+    QVERIFY(peertransfer::readStopped(*hub, table()));
     QCOMPARE(shownPage(), ui()->groupBox_12);
     settle();
     QCOMPARE(writes(), QStringList());

@@ -88,12 +88,31 @@ WriteLedger &CommandQueue::ledger()
 void CommandQueue::resumePolling(QTimer *own)
 {
     stopIfRunning(own);
-    m_host.resumePolling();
+    scheduler().release(holdOf(own));
+}
+
+LinkScheduler &CommandQueue::scheduler() const
+{
+    return m_host.scheduler();
+}
+
+LinkScheduler::Hold CommandQueue::holdOf(const QTimer *own) const
+{
+    using Hold = LinkScheduler::Hold;
+    if (own == m_timer5)
+        return Hold::Command;
+    if (own == m_timer6)
+        return Hold::PreparedWrite;
+    if (own == m_timer7)
+        return Hold::RunWrite;
+    if (own == m_timer8)
+        return Hold::ConfigWrite;
+    return Hold::AlarmRead;
 }
 
 bool CommandQueue::refuseBrokenLink(QTimer *own)
 {
-    if (!m_host.linkBroken())
+    if (!scheduler().broken())
         return false;
     resumePolling(own);
     if (own == m_timer5) {
@@ -119,7 +138,7 @@ bool CommandQueue::checkThenCountTick(QTimer *own)
         return false;
     const TransportTraits *way = m_host.transport();
     if (way && way->answersInTick)
-        m_host.countRequest(); // a link that answers in the tick counts every request
+        scheduler().countRequest(); // a link that answers in the tick counts every request
     return way && !way->answersInTick;
 }
 
@@ -132,13 +151,12 @@ void CommandQueue::reportWriteFailed(int timer)
 
 void CommandQueue::reportFrameFailed(int timer, const QByteArray &frame)
 {
-    ledger().settle(timer, WriteLedger::addressOf(frame), WriteLedger::Fate::Refused);
+    ledger().settleFrame(timer, frame, WriteLedger::Fate::Refused);
     reportWriteFailed(timer);
 }
 
 void CommandQueue::reportLostWrites(bool commandUnsent)
 {
-    ledger().failFollowed();
     // Marked before any box: the poll tick runs on under a modal box.
     if (hubEchoesAwaited())
         ledger().giveUpAll();
@@ -160,6 +178,8 @@ void CommandQueue::reportLostWrites(bool commandUnsent)
         if (g.fate == WriteLedger::Fate::Unknown && !doubtful.contains(g.timer))
             doubtful.append(g.timer);
     }
+    // After the given-up writes are settled: a followed one ends once, with the fate they had.
+    ledger().failFollowed();
     // On the direct links the command timer holds its command, and those behind it, until an
     // echo: the failure stopped it, and once the link is back it would send them long after
     // their windows were told nothing.
@@ -260,7 +280,7 @@ bool CommandQueue::queueCommand(const Command &request, int timeoutEntry)
         return true;
     }
     m_timer5->setInterval(m_host.replyTimeout(timeoutEntry));
-    m_host.stopPolling();
+    scheduler().hold(LinkScheduler::Hold::Command);
     loadCommand(request);
     m_timer5->start();
     return true;
@@ -277,7 +297,7 @@ bool CommandQueue::giveUpRefusedCommand(int code)
         m_timer5->setInterval(m_host.replyTimeout(0)); // not the given-up save's seconds
         startIfStopped(m_timer5);
     } else {
-        m_host.resumePolling();
+        scheduler().release(LinkScheduler::Hold::Command);
     }
     // The window that asked tells the failure as it does for a write the link lost.
     if (const linkprofile::PendingCommand *command = m_host.profile().pendingCommandByCode(code))
@@ -340,7 +360,7 @@ void CommandQueue::set_time5()
         // The next command leaves at the next tick; polls run in between.
         loadCommand(m_commandBacklog.takeFirst());
         m_timer5->setInterval(m_host.replyTimeout(0));
-        m_host.resumePolling();
+        scheduler().release(LinkScheduler::Hold::Command);
         return;
     }
     resumePolling(m_timer5);
@@ -405,7 +425,7 @@ void CommandQueue::queueDiDoRun(const DiDoRun &run)
     m_setTimer7_strFlag = run.rowFlags;
     m_setTimer7_index = 0;
     m_runRefused = false;
-    m_host.stopPolling();
+    scheduler().hold(LinkScheduler::Hold::RunWrite);
     m_timer7->start();
 }
 
@@ -469,7 +489,7 @@ bool CommandQueue::loadNextDiDoRun()
     m_setTimer7_index = 0;
     m_runRefused = false;
     m_timer7->setInterval(m_host.replyTimeout(0));
-    m_host.resumePolling(); // polls run in between
+    scheduler().release(LinkScheduler::Hold::RunWrite); // polls run in between
     return true;
 }
 
@@ -567,7 +587,7 @@ void CommandQueue::set_time8()
     }
     const bool held = answersInTick();
     if (held)
-        m_host.countRequest();
+        scheduler().countRequest();
     if (refuseBrokenLink(m_timer8)) {
         m_configBacklog.clear(); // the box tells the user that nothing was sent
         m_setTimer8_flag = ConfigStep::None;
@@ -637,7 +657,7 @@ bool CommandQueue::loadNextConfigWrite()
     m_setTimer8_data = next.data;
     m_setTimer8_text = next.text;
     m_timer8->setInterval(m_host.replyTimeout(0));
-    m_host.resumePolling(); // polls run in between
+    scheduler().release(LinkScheduler::Hold::ConfigWrite); // polls run in between
     return true;
 }
 
@@ -694,7 +714,7 @@ bool CommandQueue::handOverPreparedWrite(const QByteArray &frame, bool twoRegist
     else
         m_timer6SendOneData = frame;
     m_setTimer6_flag = twoRegisters ? PreparedWrite::TwoRegisters : PreparedWrite::OneRegister;
-    m_host.stopPolling();
+    scheduler().hold(LinkScheduler::Hold::PreparedWrite);
     m_timer6->setInterval(m_host.replyTimeout(twoRegisters ? 1 : 0));
     startIfStopped(m_timer6);
     return true;
@@ -724,7 +744,7 @@ void CommandQueue::sendPreparedSingleNow(const QByteArray &frame)
 {
     m_timer6SendOneData = frame;
     m_setTimer6_flag = PreparedWrite::OneRegister;
-    m_host.stopPolling();
+    scheduler().hold(LinkScheduler::Hold::PreparedWrite);
     m_timer6->setInterval(m_host.replyTimeout(0));
     startIfStopped(m_timer6);
 }
@@ -734,7 +754,7 @@ void CommandQueue::dropPreparedWrite()
     const QByteArray frame = takePreparedFrame();
     // The oscilloscope's own single writes hear of an unsent frame from awaitScopeEcho.
     if (!frame.isEmpty())
-        ledger().answerFollowed(WriteLedger::Writer::Table, frame, QByteArray());
+        ledger().answerFollowed(WriteLedger::Writer::Table, 6, frame, WriteLedger::Fate::GivenUp);
 }
 
 QByteArray CommandQueue::takePreparedFrame()
@@ -754,7 +774,7 @@ void CommandQueue::withdrawDirectWrite(const QString &address)
     dropDirectRequest(6, true);
     clearPreparedWrite();
     stopIfRunning(m_timer6);
-    m_host.resumePolling();
+    scheduler().release(LinkScheduler::Hold::PreparedWrite);
     reportWriteFailed(6);
 }
 
@@ -782,7 +802,7 @@ void CommandQueue::sendConfigWordNow(int reg, quint16 word)
 void CommandQueue::startTimer8()
 {
     startIfStopped(m_timer8);
-    m_host.stopPolling();
+    scheduler().hold(LinkScheduler::Hold::ConfigWrite);
 }
 
 void CommandQueue::readAlarmMasks()
@@ -790,14 +810,14 @@ void CommandQueue::readAlarmMasks()
     if (!m_timer9)
         m_host.ensureTimers();
     m_timer9->setInterval(m_host.replyTimeout(1));
-    m_host.stopPolling();
+    scheduler().hold(LinkScheduler::Hold::AlarmRead);
     startIfStopped(m_timer9);
     m_setTimer9_flag = AlarmStep::Masks;
 }
 
 void CommandQueue::alarmReadDone()
 {
-    m_host.resumePolling();
+    scheduler().release(LinkScheduler::Hold::AlarmRead);
     if (m_timer9 && m_timer9->isActive())
         m_timer9->stop();
 }
@@ -825,10 +845,10 @@ void CommandQueue::answerPreparedWrite(bool hub, LinkReply::Verdict verdict)
         const int words = m_echoedFrame.mid(3, 2) == "10" ? 2 : 1;
         if (verdict == LinkReply::Verdict::Refused && !sendRefusedAgain(6, requestkind::PreparedWrite, words))
             reportFrameFailed(6, m_echoedFrame); // the window that wrote it takes it back
-        m_host.resumePolling();
+        scheduler().release(LinkScheduler::Hold::PreparedWrite);
     } else if (verdict == LinkReply::Verdict::Confirmed) {
         stopIfRunning(m_timer6);
-        m_host.resumePolling();
+        scheduler().release(LinkScheduler::Hold::PreparedWrite);
     }
 }
 
@@ -842,7 +862,7 @@ void CommandQueue::answerConfigWrite(bool hub, LinkReply::Verdict verdict)
             emit configDone(monitorupdate::ConfigDone::ExternalDiControl);
         else if (step == ConfigStep::SoftwareStart)
             emit configDone(monitorupdate::ConfigDone::SoftwareCommand);
-        m_host.resumePolling();
+        scheduler().release(LinkScheduler::Hold::ConfigWrite);
         // On the hub the write left with its tick; a loaded one still waits for its own.
         if (!hub || m_setTimer8_flag == ConfigStep::None)
             stopIfRunning(m_timer8);
@@ -863,7 +883,7 @@ void CommandQueue::answerRunWrite(bool hub, LinkReply::Verdict verdict)
 
 void CommandQueue::commandConfirmed(bool hub)
 {
-    m_host.resumePolling();
+    scheduler().release(LinkScheduler::Hold::Command);
     if (!hub || !commandWaiting())
         stopIfRunning(m_timer5); // on the hub it may hold the next command
 }

@@ -22,6 +22,7 @@
 #include <QVector>
 
 #include "linkreply.h"
+#include "linkscheduler.h"
 #include "linktransport.h"
 #include "monitorupdate.h"
 #include "writeledger.h"
@@ -249,8 +250,11 @@ private:
     bool hubEchoesAwaited() const;
     // Where every write's state and outcome is kept.
     WriteLedger &ledger();
-    // The timer's request has left (or is given up): polling resumes in the same tick.
+    // The timer's request has left (or is given up): its hold on polling ends in the same tick.
     void resumePolling(QTimer *own);
+    // The name each write timer holds polling under.
+    LinkScheduler::Hold holdOf(const QTimer *own) const;
+    LinkScheduler &scheduler() const;
     // The prepared write goes nowhere: a table write waiting for it has failed.
     void dropPreparedWrite();
 
@@ -280,8 +284,6 @@ private:
         QByteArray reply;
     };
     HeldAnswer m_heldAnswer;
-    // Refusals of the direct read-back asked next.
-    int m_directReadRefusals = 0;
 
     PreparedWrite m_setTimer6_flag = PreparedWrite::None;
     QByteArray m_timer6SendOneData;

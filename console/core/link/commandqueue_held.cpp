@@ -148,7 +148,9 @@ CommandQueue::DirectOutcome CommandQueue::exchangeFollowedWrite(int timer, const
     const DirectOutcome outcome = exchangeTransferRequest(timer, frame, LinkRequest{kind, 0});
     // Settled either way: the windows that follow the write hear its echo or its failure.
     if (outcome != DirectOutcome::Pending)
-        ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_heldAnswer.reply : QByteArray());
+        ledger().answerFollowed(timer, frame,
+                                outcome == DirectOutcome::Confirmed ? WriteLedger::Fate::Confirmed
+                                                                    : WriteLedger::Fate::Refused);
     return outcome;
 }
 
@@ -158,8 +160,8 @@ void CommandQueue::dropDirectRequest(int timer, bool lost)
         return;
     const QByteArray frame = ledger().release(timer);
     if (lost) {
-        ledger().settle(timer, WriteLedger::addressOf(frame), WriteLedger::Fate::Unknown);
-        ledger().answerFollowed(frame, QByteArray());
+        ledger().settleFrame(timer, frame, WriteLedger::Fate::Unknown);
+        ledger().answerFollowed(timer, frame, WriteLedger::Fate::Unknown);
     }
 }
 

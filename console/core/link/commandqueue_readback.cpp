@@ -10,7 +10,6 @@
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "modbus.h"
-#include "refusalcount.h"
 #include "requestkind.h"
 
 namespace {
@@ -89,15 +88,13 @@ void CommandQueue::sendDirectReadBack()
         const bool sent = m_host.send(LinkTransport::request(frame, {requestkind::WriteReadBack, count}, step)
                                           .through(1, m_host.transport()->transferWriteTimeoutMs));
         if (!sent || !m_heldAnswer.taken || !m_heldAnswer.confirmed) {
-            ledger().readBackLost(); // asked again at a later tick
-            // Refused: asked a few times, then no more.
-            if (sent && m_heldAnswer.taken && ++m_directReadRefusals >= RefusalCount::kLimit) {
-                m_directReadRefusals = 0;
-                ledger().dropNextReadBack();
-            }
+            // Asked again at a later tick; refused, only up to the limit of every refused write.
+            if (sent && m_heldAnswer.taken)
+                ledger().readBackRefused();
+            else
+                ledger().readBackLost();
             return;
         }
-        m_directReadRefusals = 0;
         QString hex;
         if (!ledger().readBackAnswered(step, m_heldAnswer.reply, &address, &hex))
             return; // not the words asked for: asked again at a later tick

@@ -1,6 +1,6 @@
 #pragma once
 // What the command queue needs of the drive link that owns it: the station and link path, the
-// link's health, poll timer and reply time-outs, the hub's rings and resend threshold, the
+// link's scheduler and reply time-outs, the hub's rings and resend threshold, the
 // direct links it exchanges its requests through, the write ledger, and the sink's boxes.
 
 #include <QByteArray>
@@ -8,6 +8,7 @@
 
 #include "linktransport.h"
 #include "linkprofile.h"
+#include "linkscheduler.h"
 
 class DirectLinks;
 class HubRings;
@@ -25,19 +26,21 @@ public:
     virtual const linkprofile::LinkProfile &profile() const = 0;
     // The traits of the way requests go (the hub, USB or USB-SPI); null while no link polls.
     virtual const TransportTraits *transport() const = 0;
+    // The link's poll timer and failure count: each write timer holds polling under its own
+    // name while its request waits for its tick.
+    virtual LinkScheduler &scheduler() const = 0;
     // Twenty failures or more: the link is broken.
-    virtual bool linkBroken() const = 0;
+    bool linkBroken() const { return scheduler().broken(); }
     // Every request on a direct link counts one failure until its reply sets the count back.
-    virtual void countRequest() = 0;
+    void countRequest() { scheduler().countRequest(); }
+    // The command timer's hold on polling ends.
+    void resumePolling() { scheduler().release(LinkScheduler::Hold::Command); }
 
     // Boxes for what the user must hear of.
     virtual LinkSink *sink() const = 0;
 
     // The link's timers are made on first need; the queue's own are made with them.
     virtual void ensureTimers() = 0;
-    // The status poll, held while a request waits for its tick and resumed after it.
-    virtual void stopPolling() = 0;
-    virtual void resumePolling() = 0;
     // Reply time-outs by entry (0..6) for the RS-485 baud rate.
     virtual int replyTimeout(int entry) const = 0;
 

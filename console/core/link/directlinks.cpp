@@ -36,7 +36,7 @@ bool DirectLinks::openDirectLink(DirectLinkTransport *transport, LinkPath path)
 {
     m_host.ensureTimers();
     if (path == LinkPath::Usb)
-        m_host.stopPolling();
+        m_host.scheduler().hold(LinkScheduler::Hold::DirectClosed);
     if (!transport || !transport->open()) {
         m_host.startSupervision();
         // The supervision loop tries the other device next.
@@ -45,7 +45,7 @@ bool DirectLinks::openDirectLink(DirectLinkTransport *transport, LinkPath path)
     }
     m_host.useLinkPath(path);
     m_host.stopSupervision();
-    m_host.startPolling(transport->openPollIntervalMs());
+    m_host.scheduler().restart(transport->openPollIntervalMs());
     return true;
 }
 
@@ -84,7 +84,7 @@ void DirectLinks::reconnectDirectLink()
 
 void DirectLinks::pollStepUsb()
 {
-    m_host.countRequest();
+    m_host.scheduler().countRequest();
     sendUsbPollRead();
 }
 
@@ -94,7 +94,7 @@ void DirectLinks::sendUsbPollRead()
     if (!read.valid)
         return;
     if (read.kind == requestkind::IoSignal)
-        m_host.setPollInterval(kSteadyPollIntervalMs);
+        m_host.scheduler().setInterval(kSteadyPollIntervalMs);
     LinkTransport::Request request;
     request.frame = modbus::buildReadFrame(m_host.station(), quint64(read.reg), quint64(read.count));
     request.what = LinkRequest{read.kind, read.count};
@@ -153,7 +153,7 @@ bool DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const Link
     case Outcome::Settling:
         // The cycle restarts after each reply not trusted yet.
         m_host.restartPollCycle();
-        m_host.clearFailures();
+        m_host.scheduler().answered();
         return false;
     case Outcome::Replied:
         break;
@@ -164,8 +164,8 @@ bool DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const Link
     const int kind = request.kind;
     m_host.dispatchReply(requestkind::ReplyLink::Usb, LinkReply::answering(request, data, m_verdict));
     if (kind == requestkind::HallVoltage)
-        m_host.setPollInterval(kAfterHallVoltageIntervalMs);
-    m_host.clearFailures();
+        m_host.scheduler().setInterval(kAfterHallVoltageIntervalMs);
+    m_host.scheduler().answered();
     if (m_verdict == LinkReply::Verdict::Confirmed)
         emit requestConfirmed(m_directSentFrame);
     emit replyDispatched(data, m_directSentFrame);

@@ -18,7 +18,7 @@ bool DirectLinks::openUsbSpiDevice()
 
 void DirectLinks::handleTimer1Fun_usb_spi()
 {
-    m_host.countRequest();
+    m_host.scheduler().countRequest();
     sendSpiPollRead();
 }
 
@@ -28,7 +28,7 @@ void DirectLinks::sendSpiPollRead()
     if (!read.valid)
         return;
     if (read.timing > 0)
-        m_host.setPollInterval(read.timing);
+        m_host.scheduler().setInterval(read.timing);
     LinkTransport::Request request;
     request.frame = modbus::buildReadFrame(m_host.station(), quint64(read.reg), quint64(read.count));
     request.what = LinkRequest{read.kind, read.count};
@@ -45,7 +45,7 @@ bool DirectLinks::dispatchSpiReply(const LinkTransport::Reply &reply, const Link
     if (!text.isEmpty())
         m_host.dispatchReply(requestkind::ReplyLink::Spi, LinkReply::answering(request, text, m_verdict));
     // Marked but standing for no request sent (a refusal): an answer all the same.
-    m_host.clearFailures();
+    m_host.scheduler().answered();
     const QByteArray answer = text.isEmpty() ? reply.refusal : text;
     if (m_verdict == LinkReply::Verdict::Confirmed)
         emit requestConfirmed(m_directSentFrame);

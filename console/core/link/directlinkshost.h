@@ -1,12 +1,13 @@
 #pragma once
 // What the direct links need of the drive link that owns them: the station and the edition's
-// link profile, the poll and supervision timers, the poll cycle's next read, the failure
-// count and the link's failure handling, the reply dispatch and the registers it stores.
+// link profile, the link's scheduler and supervision timer, the poll cycle's next read, the
+// link's failure handling, the reply dispatch and the registers it stores.
 
 #include <QString>
 
 #include "linkpath.h"
 #include "linkprofile.h"
+#include "linkscheduler.h"
 #include "linkreply.h"
 #include "pollplan.h"
 #include "requestkind.h"
@@ -25,11 +26,9 @@ public:
 
     // The link's timers, and the transports with them, are made on first need.
     virtual void ensureTimers() = 0;
-    // Polls every `intervalMs` from now on.
-    virtual void startPolling(int intervalMs) = 0;
-    virtual void stopPolling() = 0;
-    // Nothing while the timers are not made.
-    virtual void setPollInterval(int ms) = 0;
+    // The link's poll timer and failure count: every request counts one failure until a
+    // reply sets the count back; an opened device polls from then on.
+    virtual LinkScheduler &scheduler() const = 0;
     // The supervision loop, which tries the devices again while none answers.
     virtual void startSupervision() = 0;
     virtual void stopSupervision() = 0;
@@ -38,9 +37,6 @@ public:
     virtual pollplan::PollRead nextPollRead(pollplan::Transport transport) const = 0;
     // The poll's next tick starts its cycle from the beginning.
     virtual void restartPollCycle() = 0;
-    // Every request counts one failure until a reply sets the count back.
-    virtual void countRequest() = 0;
-    virtual void clearFailures() = 0;
     // No reply came (cause 0), or the device has gone (cause 1).
     virtual void linkFailed(int cause) = 0;
     // An EEPROM save is on its way: its reply takes seconds.

@@ -14,7 +14,6 @@
 
 #include <QTimer>
 
-using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
 
 // What the table transfer and the two writers may ask of the link, each part through its own
@@ -26,9 +25,7 @@ public:
 
     QString station() const override { return m_link.m_station; }
     const TransportTraits *transport() const override { return m_link.transportTraits(); }
-    int failureCount() const override { return m_link.m_tongXun; }
-    bool linkBroken() const override { return m_link.isLinkBroken(); }
-    void countRequest() override { ++m_link.m_tongXun; }
+    LinkScheduler &scheduler() const override { return *m_link.m_scheduler; }
 
     LinkSink *sink() const override { return m_link.m_sink; }
     MonitorLink *monitor() const override { return m_link.m_monitorLink; }
@@ -38,16 +35,8 @@ public:
 
     void ensureTimers() override
     {
-        if (!m_link.m_timer1)
+        if (!m_link.m_scheduler->timerMade())
             m_link.createTimers();
-    }
-    void stopPolling() override { stopIfRunning(m_link.m_timer1); }
-    void resumePolling() override { startIfStopped(m_link.m_timer1); }
-    bool polling() const override { return m_link.m_timer1 && m_link.m_timer1->isActive(); }
-    void setPollInterval(int ms) override
-    {
-        if (m_link.m_timer1)
-            m_link.m_timer1->setInterval(ms);
     }
     void restartPollCycle() override { m_link.m_timer1SendFlag = 0; }
     void stopSupervision() override { stopIfRunning(m_link.m_timer3); }
@@ -118,6 +107,7 @@ DriveLink::DriveLink(ParameterTable &table, const Edition &edition, const QStrin
 {
     // Spies and queued connections take the monitor's updates by this name.
     qRegisterMetaType<monitorupdate::Actions>("monitorupdate::Actions");
+    m_scheduler = new LinkScheduler(this);
     m_partsHost.reset(new PartsHost(*this));
     m_transfer = new TableTransfer(*m_partsHost, m_parameterTable, m_edition, this);
     m_ledger = new WriteLedger(this);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The drive link is the one object windows ask to talk to the drive: it owns the link path,
-// the hub client and packet rings and the poll and link timers, and hands the rest to its
-// parts. The direct USB and USB-SPI links (directlinks.h), the table transfer (whole-table
+// the hub client and packet rings, the link timers and the scheduler that keeps the poll timer
+// and the failure count (linkscheduler.h), and hands the rest to its parts. The direct USB and USB-SPI links (directlinks.h), the table transfer (whole-table
 // read and download), the command queue (commandqueue.h), the reply dispatcher
 // (replydispatcher.h), the oscilloscope's writes (scopewriter.h) and the CAN dialogs' writes
 // (candialogwriter.h) each keep their own state and reach the link only through their host
@@ -29,6 +29,7 @@
 #include "linkpath.h"
 #include "linkprofile.h"
 #include "linkreply.h"
+#include "linkscheduler.h"
 #include "linktransport.h"
 #include "monitorupdate.h"
 #include "parametertable.h"
@@ -77,7 +78,7 @@ public:
     void setLinkPath(LinkPath path) { m_linkMode = path; }
     void setServerName(const QString &name) { m_serverName = name; }
     // Link failures counted since the last reply (twenty or more: broken).
-    int linkFailureCount() const { return m_tongXun; }
+    int linkFailureCount() const { return m_scheduler->failureCount(); }
     bool isReadingTable() const;
     bool isDownloading() const;
     bool isReadingOscData() const { return m_isReadingOscData; }
@@ -156,11 +157,11 @@ public:
     // go first.
     bool handOverPreparedWrite(const QByteArray &frame, bool twoRegisters);
     // Polling stops while a window prepares a write (true when it was polling), and goes on
-    // when the write sends nothing.
+    // when the write sends nothing; a part that holds polling keeps it off.
     bool holdPolling();
     void releasePolling();
     // Twenty failures or more: the link is broken.
-    bool isLinkBroken() const { return m_tongXun >= 20; }
+    bool isLinkBroken() const { return m_scheduler->broken(); }
     // A table read, download or oscilloscope data read runs.
     bool transferRunning() const { return isReadingTable() || isDownloading() || m_isReadingOscData; }
 
@@ -391,8 +392,8 @@ private:
 
     LinkPath m_linkMode = LinkPath::Hub;
     QString m_serverName;
-    // Link-failure counter: 20 or more is a broken link.
-    int m_tongXun = 1000;
+    // The poll timer and the failure count, and who holds polling.
+    LinkScheduler *m_scheduler = nullptr;
     int m_replyTimeouts[7] = {55, 65, 80, 90, 110, 125, 230};
     int m_timer1SendFlag = 0;
     int m_startUpdateFlag = 0;
@@ -409,7 +410,6 @@ private:
     int m_rs485BaudRate = 9600;
 
     // Types named with their class key: this block brings no includes of its own.
-    class QTimer *m_timer1 = nullptr;
     class QTimer *m_timer3 = nullptr;
     class QTimer *m_timer11 = nullptr;
 

@@ -19,7 +19,6 @@
 #include <QTimer>
 
 using linktimers::startIfStopped;
-using linktimers::stopIfRunning;
 
 void DriveLink::startLink()
 {
@@ -50,7 +49,7 @@ void DriveLink::hubClosed()
 {
     // Lost at once, not after the probes go unanswered.
     if (m_linkMode == LinkPath::Hub)
-        m_tongXun = 100;
+        m_scheduler->lose();
     tellHubClosed();
 }
 
@@ -74,7 +73,7 @@ void DriveLink::useUsbLink(bool openNow)
     if (openNow && m_direct->usbLinkMade() && openUsbDevice())
         return;
     // Broken until a reply arrives; the supervision loop opens the device from now on.
-    m_tongXun = 100;
+    m_scheduler->lose();
     if (!m_timer3)
         createTimers();
     startIfStopped(m_timer3);
@@ -221,7 +220,7 @@ bool DriveLink::sendTableWrite(const QByteArray &frame, bool twoRegisters, int i
     // The frame's own echo confirms it, as every write's does.
     if (!m_commands->handOverPreparedWrite(frame, twoRegisters))
         return false;
-    m_ledger->follow(WriteLedger::Writer::Table, frame, id);
+    m_ledger->follow(WriteLedger::Writer::Table, 6, frame, id);
     return true;
 }
 
@@ -233,14 +232,16 @@ void DriveLink::set_time9() { m_commands->set_time9(); }
 
 bool DriveLink::holdPolling()
 {
-    const bool polling = m_timer1 && m_timer1->isActive();
-    stopIfRunning(m_timer1);
+    // A pause, not a hold: the write the window hands over holds the line itself and resumes
+    // polling at its end.
+    const bool polling = m_scheduler->polling();
+    m_scheduler->pause();
     return polling;
 }
 
 void DriveLink::releasePolling()
 {
-    startIfStopped(m_timer1);
+    m_scheduler->resume();
 }
 
 void DriveLink::tableLoaded()

@@ -27,20 +27,10 @@ public:
 
     void ensureTimers() override
     {
-        if (!m_link.m_timer1)
+        if (!m_link.m_scheduler->timerMade())
             m_link.createTimers();
     }
-    void startPolling(int intervalMs) override
-    {
-        m_link.m_timer1->setInterval(intervalMs);
-        m_link.m_timer1->start();
-    }
-    void stopPolling() override { stopIfRunning(m_link.m_timer1); }
-    void setPollInterval(int ms) override
-    {
-        if (m_link.m_timer1)
-            m_link.m_timer1->setInterval(ms);
-    }
+    LinkScheduler &scheduler() const override { return *m_link.m_scheduler; }
     void startSupervision() override { startIfStopped(m_link.m_timer3); }
     void stopSupervision() override { stopIfRunning(m_link.m_timer3); }
 
@@ -50,8 +40,6 @@ public:
                               m_link.m_startUpdateFlag);
     }
     void restartPollCycle() override { m_link.m_timer1SendFlag = 0; }
-    void countRequest() override { ++m_link.m_tongXun; }
-    void clearFailures() override { m_link.m_tongXun = 0; }
     void linkFailed(int cause) override { m_link.handleLinkFailure(cause); }
     bool saveAwaited() const override { return m_link.m_commands->awaitingSave(); }
 

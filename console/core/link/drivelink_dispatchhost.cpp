@@ -8,8 +8,6 @@
 #include "scopewriter.h"
 #include "tabletransferrun.h"
 
-#include <QTimer>
-
 class DriveLink::DispatchHost : public ReplyDispatcherHost
 {
 public:
@@ -27,14 +25,9 @@ public:
         m_link.m_startUpdateFlag = position.subStep;
     }
     int replyTimeout(int entry) const override { return m_link.m_replyTimeouts[entry]; }
-    void setPollInterval(int ms) override
-    {
-        if (m_link.m_timer1)
-            m_link.m_timer1->setInterval(ms);
-    }
+    LinkScheduler &scheduler() const override { return *m_link.m_scheduler; }
 
     void endTableLoadWait() override { m_link.m_tableLoadMark = 0; }
-    void linkAnswered() override { m_link.m_tongXun = 0; }
 
     int eepromSaveSource() const override { return m_link.m_eepromSaveSource; }
     void eepromSaved() override { m_link.m_eepromSaveSource = 6; }

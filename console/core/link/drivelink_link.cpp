@@ -55,10 +55,10 @@ public:
         return m_link->rebuildHubPacket(record);
     }
     bool parseHubMessage(const QString &line) override { return m_link->parseHubMessage(line); }
-    void setLinkCounter(int value) override { m_link->m_tongXun = value; }
+    void driveLinked() override { m_link->m_scheduler->answered(); }
     void giveUpDrive(bool commandUnsent) override
     {
-        m_link->m_tongXun = 100;
+        m_link->m_scheduler->lose();
         m_link->m_commands->reportLostWrites(commandUnsent);
     }
     void checkAddressConflict(int source) override { m_link->sink()->checkAddressConflict(source); }
@@ -83,7 +83,7 @@ void DriveLink::createHubLink()
 {
     if (m_hubHost)
         return;
-    if (!m_timer1)
+    if (!m_scheduler->timerMade())
         createTimers();
     m_hubHost.reset(new HubHost(this));
     HubHost *host = m_hubHost.data();
@@ -195,6 +195,7 @@ bool DriveLink::parseHubMessage(const QString &line)
     bool dispatch = true;
     const QString &cls = reply.transferClass;
     QByteArray answeredFrame;
+    int answeredTimer = 0;
     if (commandCode) {
         const int timer = cls.toInt(nullptr, 16);
         if (timer >= 5 && timer <= 10) {
@@ -203,6 +204,7 @@ bool DriveLink::parseHubMessage(const QString &line)
             if (!m_commands->takeAwaitedEcho(timer, frame))
                 return true;
             answeredFrame = m_commands->echoedFrame();
+            answeredTimer = timer;
         }
     }
     if (pollCode && cls == QLatin1String("01")) {
@@ -233,7 +235,9 @@ bool DriveLink::parseHubMessage(const QString &line)
         m_replies->dispatchHubReply(LinkReply{reply.kind, reply.step, reply.count, reply.frame, verdict},
                                     cls == QLatin1String("02"));
     if (!answeredFrame.isEmpty())
-        m_ledger->answerFollowed(answeredFrame, frame);
+        m_ledger->answerFollowed(answeredTimer, answeredFrame,
+                                 verdict == LinkReply::Verdict::Confirmed ? WriteLedger::Fate::Confirmed
+                                                                          : WriteLedger::Fate::Refused);
 
     if (!m_hubHost)
         return true; // the dispatch may have closed the link

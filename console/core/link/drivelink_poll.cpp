@@ -3,7 +3,7 @@
 #include "drivelink.h"
 #include "linksink.h"
 
-#include "linktimers.h"
+#include "linkscheduler.h"
 
 #include "directlinks.h"
 #include "edition.h"
@@ -20,7 +20,6 @@
 #include <QTimer>
 
 using linktimers::startIfStopped;
-using linktimers::stopIfRunning;
 
 namespace {
 
@@ -39,22 +38,22 @@ QTimer *makeTimer(QObject *parent, int interval)
 
 void DriveLink::createTimers()
 {
-    if (m_timer1)
+    if (m_scheduler->timerMade())
         return;
-    m_timer1 = makeTimer(this, 90);
+    m_scheduler->makeTimer(90);
     m_transfer->createTimers();
     m_timer3 = makeTimer(this, 1000);
     m_scope->createTimer();
     m_timer11 = makeTimer(this, 7000);
     connect(m_timer11, SIGNAL(timeout()), this, SLOT(set_time11()));
-    m_tongXun = 1000;
+    m_scheduler->goDown();
     connectTimers();
     m_direct->createDirectLinks();
 }
 
 void DriveLink::connectTimers()
 {
-    connect(m_timer1, SIGNAL(timeout()), this, SLOT(set_time()));
+    connect(m_scheduler, &LinkScheduler::pollTick, this, &DriveLink::set_time);
     connect(m_timer3, SIGNAL(timeout()), this, SLOT(set_time3()));
     m_commands->createTimers();
 }
@@ -68,14 +67,14 @@ void DriveLink::setReplyTimeouts(int baudRate)
 
 void DriveLink::on_openSerial_clicked()
 {
-    if (!m_timer1)
+    if (!m_scheduler->timerMade())
         createTimers();
     setReplyTimeouts(m_rs485BaudRate);
     if (m_timer3->isActive()) {
         m_timer3->stop();
-        m_timer1->start();
+        m_scheduler->restart(m_scheduler->interval());
     }
-    startIfStopped(m_timer1);
+    m_scheduler->start();
 }
 
 void DriveLink::set_time11()
@@ -107,7 +106,7 @@ void DriveLink::set_time()
     else if (mode == LinkPath::UsbSpi)
         m_direct->handleTimer1Fun_usb_spi();
 
-    if (m_tongXun >= 21) {
+    if (m_scheduler->brokenPastThreshold()) {
         m_commands->reportLostWrites();
         showLinkLabel(false, QLatin1String(BrokenStyle));
         emit emitFlag1(3);
@@ -154,7 +153,7 @@ void DriveLink::pollStatusGroup()
                        m_startUpdateFlag);
     if (!read.valid)
         return;
-    m_timer1->setInterval(m_replyTimeouts[read.timing]);
+    m_scheduler->setInterval(m_replyTimeouts[read.timing]);
     const QByteArray frame = modbus::buildReadFrame(m_station, quint64(read.reg),
                                                     quint64(read.count));
     enqueueHubPacket(QString::fromLatin1(frame), read.kind, m_timer1SendFlag, 1, read.count);
@@ -163,11 +162,11 @@ void DriveLink::pollStatusGroup()
 void DriveLink::set_time3()
 {
     linktimers::enterTimerSlot(m_edition.link.traits);
-    m_tongXun = qMin(m_tongXun + 1, 2000);
-    if (m_tongXun <= 20) {
+    m_scheduler->countRequest();
+    if (!m_scheduler->brokenPastThreshold()) {
         // The link came back while the loop ran: poll again, quietly.
         m_timer3->stop();
-        startIfStopped(m_timer1);
+        m_scheduler->start();
         return;
     }
     if (m_linkMode == LinkPath::Hub)
@@ -191,7 +190,7 @@ void DriveLink::clearOperationModeHighlight()
 
 void DriveLink::handleLinkFailure(int cause)
 {
-    if (!m_timer1)
+    if (!m_scheduler->timerMade())
         createTimers();
     m_scope->stopTimer();
     m_commands->stopTimers();
@@ -199,24 +198,24 @@ void DriveLink::handleLinkFailure(int cause)
     m_isReadingOscData = false;
     // The oscilloscope's read ends with the link: its button, buffers and bar start over. A
     // link that was never up (the start on USB) had no read, and the button keeps its CAN text.
-    if (m_scopeLink && m_tongXun < 1000) {
+    if (m_scopeLink && !m_scheduler->down()) {
         m_scopeLink->setScopeReadButtonText(1);
         m_scopeLink->clearScopeSamples();
         m_scopeLink->updateScopeReadProgress(2);
     }
     m_transfer->hideTransferProgress();
 
-    m_tongXun = 1000;
+    m_scheduler->goDown();
     showLinkLabel(false, QLatin1String(BrokenStyle));
     emit emitFlag1(3);
     clearOperationModeHighlight();
     m_commands->reportLostWrites();
 
     if (cause == 0) {
-        startIfStopped(m_timer1);
+        m_scheduler->start();
         on_pushButton_21_clicked();
     } else if (cause == 1) {
-        stopIfRunning(m_timer1);
+        m_scheduler->hold(LinkScheduler::Hold::LinkLost);
         if (!m_monitorLink || m_monitorLink->startupReadState() != 2) {
             m_direct->closeUsbDevice();
             m_sink->error(QStringLiteral("错误"), QStringLiteral("USB设备被拔出"));

@@ -6,9 +6,6 @@
 #include "commandqueuehost.h"
 #include "directlinks.h"
 #include "edition.h"
-#include "linktimers.h"
-
-#include <QTimer>
 
 class DriveLink::QueueHost : public CommandQueueHost
 {
@@ -18,15 +15,12 @@ public:
     QString station() const override { return m_link.m_station; }
     const linkprofile::LinkProfile &profile() const override { return m_link.m_edition.link; }
     const TransportTraits *transport() const override { return m_link.transportTraits(); }
-    bool linkBroken() const override { return m_link.isLinkBroken(); }
-    void countRequest() override { ++m_link.m_tongXun; }
+    LinkScheduler &scheduler() const override { return *m_link.m_scheduler; }
 
     LinkSink *sink() const override { return m_link.m_sink; }
 
     // DriveLink::createTimers makes the queue's timers with the link's, once.
     void ensureTimers() override { m_link.createTimers(); }
-    void stopPolling() override { linktimers::stopIfRunning(m_link.m_timer1); }
-    void resumePolling() override { linktimers::startIfStopped(m_link.m_timer1); }
     int replyTimeout(int entry) const override { return m_link.m_replyTimeouts[entry]; }
 
     bool hubLinkMade() const override { return m_link.awaitedEchoes() != nullptr; }

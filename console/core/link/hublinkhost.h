@@ -1,7 +1,7 @@
 #pragma once
 // What the hub client needs of the drive link that owns it: the hub's name, the link path and
 // the station, the edition's hub behaviour, the packet rings, the parsing of the hub's replies,
-// the failure counter and what the link does when the drive or the hub is lost.
+// the failure count and what the link does when the drive or the hub is lost.
 
 #include <QString>
 
@@ -29,12 +29,12 @@ public:
     virtual QString rebuildHubPacket(const HubPacketRecord &record) = 0;
     // A "#" line from the hub; false when it answers no request in flight.
     virtual bool parseHubMessage(const QString &line) = 0;
-    // The link-failure counter (`m_tongXun`).
-    virtual void setLinkCounter(int value) = 0;
+    // The hub says the line to the drive is up: the link's failure count starts over.
+    virtual void driveLinked() = 0;
     // The drive is lost: the link counts as broken and every write in flight or queued is
     // given up now, before the hub's next message can ask for it again. `commandUnsent`: the
     // hub said that the command in flight never went on the line.
-    virtual void giveUpDrive(bool /*commandUnsent*/ = false) { setLinkCounter(100); }
+    virtual void giveUpDrive(bool commandUnsent = false) = 0;
     // Station shown normal (2) or as in conflict (3).
     virtual void checkAddressConflict(int source) = 0;
     // The hub cannot be reached any more: it has gone (closed, killed or crashed).

@@ -43,7 +43,7 @@ void ReplyDispatcher::dispatchHubReply(const LinkReply &reply, bool tableRead)
     if (!dispatchReplyKind(ReplyLink::Hub,
                            LinkReply{reply.kind, reply.step, reply.wordCount, frame, reply.verdict}))
         return;
-    m_host.linkAnswered();
+    m_host.scheduler().answered();
     emit hubReplyDispatched(frame, tableRead);
 }
 
@@ -68,7 +68,7 @@ bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
             decodeStatusBlock(*read, answer);
         if (kind == requestkind::DiDoConfig && link == ReplyLink::Hub
             && !profile.traits.hubDiDoReplyKeepsPollInterval)
-            m_host.setPollInterval(m_host.replyTimeout(0));
+            m_host.scheduler().setInterval(m_host.replyTimeout(0));
         return true;
     }
     if (const linkprofile::PendingCommand *command = profile.pendingCommand(kind)) {

@@ -1,9 +1,10 @@
 #pragma once
 // What the reply dispatcher needs of the drive link that owns it: the link path, the poll's
-// position and interval, the link's failure count and table-load wait, who asked for the
+// position, the link's scheduler and table-load wait, who asked for the
 // EEPROM save, the windows a reply shows itself in, and the link's other parts that take the
 // echoes of their own requests.
 
+#include "linkscheduler.h"
 #include "linktransport.h"
 
 class CommandQueue;
@@ -34,12 +35,11 @@ public:
     virtual void setPollPosition(PollPosition position) = 0;
     // Reply time-outs by entry (0..6) for the RS-485 baud rate; the poll ticks at one of them.
     virtual int replyTimeout(int entry) const = 0;
-    virtual void setPollInterval(int ms) = 0;
+    // The link's poll timer and failure count: a dispatched hub reply sets the count back.
+    virtual LinkScheduler &scheduler() const = 0;
 
     // A hub reply came: a table being opened no longer holds the status reads back.
     virtual void endTableLoadWait() = 0;
-    // The hub reply was dispatched: the link's failure count starts over.
-    virtual void linkAnswered() = 0;
 
     // The window that asked for the EEPROM save (1 table window, 2 monitor, 3 wizard; 6 once
     // saved through the hub), and the save confirmed.

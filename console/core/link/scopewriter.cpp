@@ -61,7 +61,7 @@ void ScopeWriter::startScopeContentWrite(const int codes[4])
     const TransportTraits &tick = way ? *way : *linktransport::traitsFor(LinkPath::Usb);
     m_timer10->setInterval(tick.scopeContentIntervalMs > 0 ? tick.scopeContentIntervalMs
                                                            : m_host.replyTimeout(0));
-    m_host.stopPolling();
+    m_host.scheduler().hold(LinkScheduler::Hold::ScopeWrite);
     m_setTimer10_flag = 1;
     startIfStopped(m_timer10);
     // On the hub the four writes leave now, so that a second press queues behind them
@@ -81,7 +81,7 @@ void ScopeWriter::awaitScopeEcho(int timer, int pendingBefore, const QByteArray 
 {
     WriteLedger &ledger = m_host.ledger();
     if (ledger.pending(timer) > pendingBefore)
-        ledger.follow(WriteLedger::Writer::Scope, frame, what);
+        ledger.follow(WriteLedger::Writer::Scope, timer, frame, what);
     else if (m_host.transport() && !m_host.transport()->answersInTick)
         ledger.end(WriteLedger::Writer::Scope, what, false); // not queued: the timer has said so
 }
@@ -101,7 +101,7 @@ void ScopeWriter::sendSingleWrite(int reg, int value)
             m_host.ledger().end(WriteLedger::Writer::Scope, reg, false);
             return;
         }
-        m_host.ledger().follow(WriteLedger::Writer::Scope, frame, reg);
+        m_host.ledger().follow(WriteLedger::Writer::Scope, 6, frame, reg);
     }
     const int before = m_host.ledger().pending(6);
     // Sent at once, so that no prepared write waits to be replaced by the next one.
@@ -115,7 +115,7 @@ void ScopeWriter::writeCommandWord(int reg, quint16 word)
     m_host.ensureTimers();
     if (answersInTick()) {
         // Written one per tick until echoed: queued behind a write still unconfirmed.
-        m_host.ledger().follow(WriteLedger::Writer::Scope,
+        m_host.ledger().follow(WriteLedger::Writer::Scope, 8,
                                modbus::buildWriteSingleFrame(m_host.station(), quint64(reg), quint64(word)), reg);
         m_host.queueCommandWord(reg, word);
         return;
@@ -133,8 +133,8 @@ void ScopeWriter::set_time10()
     linktimers::enterTimerSlot(m_edition.link.traits);
     const bool held = answersInTick();
     if (held)
-        m_host.countRequest(); // a link that answers in the tick counts every request
-    if (m_host.linkBroken()) {
+        m_host.scheduler().countRequest(); // a link that answers in the tick counts every request
+    if (m_host.scheduler().broken()) {
         m_host.dropDirectRequest(10, true);
         runScopeFailureSteps();
         return;
@@ -149,7 +149,7 @@ void ScopeWriter::set_time10()
     const bool fromAnyStep = m_edition.link.traits.hubScopeContentFromAnyStep;
     if (first != 1 && !(fromAnyStep && first > 1 && first <= kContentSteps)) {
         stopIfRunning(m_timer10);
-        m_host.resumePolling();
+        m_host.scheduler().release(LinkScheduler::Hold::ScopeWrite);
         return;
     }
     WriteLedger &ledger = m_host.ledger();
@@ -163,13 +163,13 @@ void ScopeWriter::set_time10()
         queued = m_host.send(LinkTransport::request(m_oscWriteFrame, {requestkind::ScopeChannelWrite, 0}, step, 10));
         if (queued) {
             ledger.sent(10, m_oscWriteFrame);
-            ledger.follow(WriteLedger::Writer::Scope, m_oscWriteFrame,
+            ledger.follow(WriteLedger::Writer::Scope, 10, m_oscWriteFrame,
                           scopewrites::contentTransfer(m_edition.link), group,
                           step == kContentSteps);
         }
     }
     stopIfRunning(m_timer10);
-    m_host.resumePolling();
+    m_host.scheduler().release(LinkScheduler::Hold::ScopeWrite);
     if (!queued) {
         // The writes already queued still answer; the transfer as a whole did not go out.
         m_host.reportWriteFailed(10);
@@ -188,7 +188,7 @@ void ScopeWriter::sendScopeContentHeld()
     const int step = m_setTimer10_flag;
     if (step < 1 || step > kContentSteps) {
         stopIfRunning(m_timer10);
-        m_host.resumePolling();
+        m_host.scheduler().release(LinkScheduler::Hold::ScopeWrite);
         return;
     }
     m_oscWriteFrame = modbus::buildWriteSingleFrame(
@@ -204,7 +204,7 @@ void ScopeWriter::sendScopeContentHeld()
         return;
     case ScopeWriterHost::Exchange::Failed:
         stopIfRunning(m_timer10);
-        m_host.resumePolling();
+        m_host.scheduler().release(LinkScheduler::Hold::ScopeWrite);
         endContentTransfer(false);
         return;
     }
@@ -239,14 +239,14 @@ void ScopeWriter::handleOSC_Data(const QByteArray &reply)
     }
     m_setTimer10_flag = kContentDone;
     stopIfRunning(m_timer10);
-    m_host.resumePolling();
+    m_host.scheduler().release(LinkScheduler::Hold::ScopeWrite);
 }
 
 void ScopeWriter::runScopeFailureSteps()
 {
     m_host.endScopeDataRead();
     stopIfRunning(m_timer10);
-    m_host.resumePolling();
+    m_host.scheduler().release(LinkScheduler::Hold::ScopeWrite);
     if (ScopeLink *scope = m_host.scope()) {
         scope->setScopeReadButtonText(1);
         scope->clearScopeSamples();

@@ -1,11 +1,12 @@
 #pragma once
 // What the oscilloscope's writer needs of the drive link that owns it: the station and link
-// path, the link's health and poll timer, the hub's rings, the command queue's sending and
+// path, the link's scheduler, the hub's rings, the command queue's sending and
 // the write ledger that follows every write to its outcome.
 
 #include <QByteArray>
 #include <QString>
 
+#include "linkscheduler.h"
 #include "linktransport.h"
 
 class LinkSink;
@@ -22,9 +23,9 @@ public:
     virtual QString station() const = 0;
     // The traits of the way requests go (the hub, USB or USB-SPI); null while no link polls.
     virtual const TransportTraits *transport() const = 0;
-    virtual bool linkBroken() const = 0;
-    // Every request on a direct link counts one failure until its reply sets the count back.
-    virtual void countRequest() = 0;
+    // The link's poll timer and failure count: the content write holds polling while it
+    // runs, and every request on a direct link counts one failure until its reply.
+    virtual LinkScheduler &scheduler() const = 0;
 
     virtual LinkSink *sink() const = 0;
     // Null when there is no oscilloscope.
@@ -34,8 +35,6 @@ public:
 
     // The link's timers are made on first need.
     virtual void ensureTimers() = 0;
-    virtual void stopPolling() = 0;
-    virtual void resumePolling() = 0;
     // Reply time-outs by entry (0..6) for the RS-485 baud rate.
     virtual int replyTimeout(int entry) const = 0;
 

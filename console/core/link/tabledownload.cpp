@@ -157,7 +157,7 @@ void TableTransfer::startCalibrationRead()
     m_calibrationReadCount = 0;
     m_calibReplyCount = 0;
     m_calibDownloadStarted = false;
-    m_host.stopPolling();
+    m_host.scheduler().hold(LinkScheduler::Hold::Download);
     m_host.startCalibrationReads();
 }
 
@@ -165,9 +165,9 @@ void TableTransfer::sendCalibrationRead()
 {
     const TransportTraits *way = m_host.transport();
     // A link mode with no open link ends the download here as a broken link does.
-    if (m_host.linkBroken() || !way) {
+    if (m_host.scheduler().broken() || !way) {
         m_host.endCalibrationReads();
-        m_host.resumePolling();
+        m_host.scheduler().release(LinkScheduler::Hold::Download);
         m_isDownloading = false;
         // The calibration value is read before any row is written.
         m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！\n未写入任何行。"));
@@ -180,7 +180,7 @@ void TableTransfer::sendCalibrationRead()
         m_host.send(LinkTransport::request(frame, {requestkind::CalibrationRead, 0}, 5, 8));
         return;
     }
-    m_host.countRequest(); // every reply sets it back
+    m_host.scheduler().countRequest(); // every reply sets it back
     m_host.send(LinkTransport::request(frame, {requestkind::CalibrationRead, 1})
                     .through(way->calibrationEndpoint, way->transferWriteTimeoutMs));
     if (!m_isDownloading)
@@ -222,7 +222,7 @@ void TableTransfer::startTableDownload(const QString &calibrationValue)
     if (refuseWithoutCalibration()) {
         // Never compared with a value of another workbook.
         m_isDownloading = false;
-        m_host.resumePolling();
+        m_host.scheduler().release(LinkScheduler::Hold::Download);
         return;
     }
     bool driveOk = false;
@@ -239,7 +239,7 @@ void TableTransfer::startTableDownload(const QString &calibrationValue)
         m_isDownloading = false;
         if (!m_host.sink()->askYesNo(QStringLiteral("警告"),
                       QStringLiteral("下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？"))) {
-            m_host.resumePolling();
+            m_host.scheduler().release(LinkScheduler::Hold::Download);
             return;
         }
         m_isDownloading = true;
@@ -248,7 +248,7 @@ void TableTransfer::startTableDownload(const QString &calibrationValue)
     m_progressCount = 0;
     m_progressMaximum = qMax(1, m_downloadModel->rowCount());
     emit progressShown(QStringLiteral("下载参数表进度:"), QStringLiteral("中断下载"), m_progressMaximum);
-    m_host.stopPolling();
+    m_host.scheduler().hold(LinkScheduler::Hold::Download);
     m_downloadRowAwaited = false;
     m_downloadFrame.clear();
     const TransportTraits *way = m_host.transport();
@@ -264,7 +264,7 @@ void TableTransfer::set_time4()
     // it must not be completed twice.
     if (!m_isDownloading)
         return;
-    if (m_host.linkBroken()) {
+    if (m_host.scheduler().broken()) {
         // The download ends here: nothing is left armed for the guards to refuse on.
         const QString written = downloadWrittenRows();
         stopDownload();
@@ -310,7 +310,7 @@ void TableTransfer::downloadTableStep()
         if (rings && (rings->pollReplyPending() || rings->commandReplyPending() || rings->unsentCommands() > 0))
             return;
     } else {
-        m_host.countRequest(); // every reply sets it back
+        m_host.scheduler().countRequest(); // every reply sets it back
     }
     if (m_downloadRow >= m_downloadModel->rowCount()) {
         completeDownload();
@@ -350,7 +350,7 @@ void TableTransfer::downloadTableStep()
     // Answered inside the tick, or not at all: a later reply answers something else.
     m_downloadRowAwaited = false;
     // As a cut transfer is told, with the rows the download wrote.
-    if (!m_isDownloading && m_host.failureCount() >= 1000 && m_host.polling())
+    if (!m_isDownloading && m_host.scheduler().down() && m_host.scheduler().polling())
         m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
 }
 
@@ -394,7 +394,7 @@ void TableTransfer::completeDownload()
 {
     stopIfRunning(m_timer4);
     m_isDownloading = false;
-    m_host.resumePolling();
+    m_host.scheduler().release(LinkScheduler::Hold::Download);
     m_host.restartPollCycle();
     emit downloadCompleted();
     hideTransferProgress();
@@ -418,7 +418,7 @@ void TableTransfer::stopDownload()
     stopIfRunning(m_timer4);
     if (m_host.calibrationReading())
         m_host.endCalibrationReads();
-    m_host.resumePolling();
+    m_host.scheduler().release(LinkScheduler::Hold::Download);
     m_isDownloading = false;
     m_downloadRowAwaited = false;
     // A row stopped short of its refusal limit starts from none when it goes out again.

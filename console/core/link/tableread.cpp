@@ -68,7 +68,7 @@ void TableTransfer::recTableModle()
     const TransportTraits *way = m_host.transport();
     if (!way)
         return;
-    if (m_host.linkBroken()) {
+    if (m_host.scheduler().broken()) {
         if (m_host.monitor())
             m_host.monitor()->setStartupReadState(10);
         m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
@@ -135,7 +135,7 @@ void TableTransfer::recTableModle()
     if (startupReadShown())
         m_host.monitor()->setStartupReadRange(maximum);
 
-    m_host.stopPolling();
+    m_host.scheduler().hold(LinkScheduler::Hold::TableRead);
     if (way->tableReadStopsSupervision)
         m_host.stopSupervision();
     m_timer2->setInterval(way->tableReadIntervalMs > 0 ? way->tableReadIntervalMs : m_host.replyTimeout(6));
@@ -154,9 +154,9 @@ void TableTransfer::set_time2()
     // no block is asked for after its end.
     if (!m_isReadingTable)
         return;
-    if (m_host.linkBroken()) {
+    if (m_host.scheduler().broken()) {
         m_timer2->stop();
-        m_host.resumePolling();
+        m_host.scheduler().release(LinkScheduler::Hold::TableRead);
         m_isReadingTable = false;
         m_readRequestSent = false;
         closeStartupRead(false);
@@ -170,7 +170,7 @@ void TableTransfer::set_time2()
     if (!way->answersInTick) {
         readTableStepQueued();
     } else {
-        m_host.countRequest(); // every reply sets it back
+        m_host.scheduler().countRequest(); // every reply sets it back
         readTableStepInTick();
     }
 }
@@ -369,8 +369,8 @@ void TableTransfer::finishTableRead()
     if (m_timer2)
         m_timer2->stop();
     if (m_host.transport() && m_host.transport()->pollAfterReadMs > 0)
-        m_host.setPollInterval(m_host.transport()->pollAfterReadMs);
-    m_host.resumePolling();
+        m_host.scheduler().setInterval(m_host.transport()->pollAfterReadMs);
+    m_host.scheduler().release(LinkScheduler::Hold::TableRead);
     const bool wasReading = m_isReadingTable;
     m_isReadingTable = false;
     m_readRequestSent = false;
@@ -428,7 +428,7 @@ void TableTransfer::on_pushButton_21_clicked()
     if (text == QStringLiteral("中断读取")) {
         if (m_timer2)
             m_timer2->stop();
-        m_host.resumePolling();
+        m_host.scheduler().release(LinkScheduler::Hold::TableRead);
         closeStartupRead(false);
         m_isReadingTable = false;
         m_readRequestSent = false;
@@ -491,6 +491,6 @@ void TableTransfer::reportTransferCutByLink()
 {
     // A lost device has said so itself and stopped polling; a timed-out one keeps polling
     // with nothing shown but the link label.
-    if (m_host.failureCount() >= 1000 && m_host.polling())
+    if (m_host.scheduler().down() && m_host.scheduler().polling())
         m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
 }

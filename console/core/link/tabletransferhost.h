@@ -1,6 +1,6 @@
 #pragma once
 // What the table transfer needs of the drive link that owns it: the station and link path,
-// the link's health and poll timer, the hub's rings and the direct links to send through, the
+// the link's scheduler, the hub's rings and the direct links to send through, the
 // command queue's calibration reads, and the windows a transfer shows itself in.
 
 #include <QByteArray>
@@ -8,6 +8,7 @@
 
 #include "linktransport.h"
 #include "linkprofile.h"
+#include "linkscheduler.h"
 
 class HubRings;
 class LinkSink;
@@ -25,11 +26,9 @@ public:
     virtual QString station() const = 0;
     // The traits of the way requests go (the hub, USB or USB-SPI); null while no link polls.
     virtual const TransportTraits *transport() const = 0;
-    // The link-failure count: every request counts one, every reply sets it back; broken at
-    // twenty, and 1000 or more once the link's failure handling has run.
-    virtual int failureCount() const = 0;
-    virtual bool linkBroken() const = 0;
-    virtual void countRequest() = 0;
+    // The link's poll timer and failure count: a transfer holds polling while it runs, and
+    // every request it sends on a direct link counts one failure until its reply.
+    virtual LinkScheduler &scheduler() const = 0;
 
     virtual LinkSink *sink() const = 0;
     // Null when there is no such window.
@@ -38,11 +37,6 @@ public:
 
     // The link's timers are made on first need.
     virtual void ensureTimers() = 0;
-    // The status poll, held while a transfer runs and resumed after it.
-    virtual void stopPolling() = 0;
-    virtual void resumePolling() = 0;
-    virtual bool polling() const = 0;
-    virtual void setPollInterval(int ms) = 0;
     // The poll's next tick starts its cycle from the beginning.
     virtual void restartPollCycle() = 0;
     virtual void stopSupervision() = 0;

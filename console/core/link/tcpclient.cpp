@@ -112,7 +112,7 @@ void TcpClient::handleReceive(const QByteArray &message)
         } else if (code == "02") {
             takeTurn();
         } else if (code == "03") {
-            m_owner->setLinkCounter(0);
+            m_owner->driveLinked();
         } else if (code == "04") {
             driveLost(refusedJustBefore);
         }

@@ -72,8 +72,8 @@ bool WriteLedger::refused(int timer)
 void WriteLedger::commandSent(int code, const commandframe::CommandValues &values,
                               const QByteArray &frame, bool hub)
 {
-    Command sent{code, values, frame, State::Sent, 0};
-    if (m_lastCommand.code == code && m_lastCommand.state == State::Refused)
+    Command sent{code, values, frame, Fate::Sent, 0};
+    if (m_lastCommand.code == code && m_lastCommand.state == Fate::Refused)
         sent.retries = m_lastCommand.retries;
     if (!hub) {
         m_lastCommand = sent;
@@ -85,15 +85,15 @@ void WriteLedger::commandSent(int code, const commandframe::CommandValues &value
 
 void WriteLedger::commandEchoed()
 {
-    m_lastCommand.state = State::Echoed;
+    m_lastCommand.state = Fate::Confirmed;
     m_lastCommand.retries = 0;
 }
 
 bool WriteLedger::commandRefused(int code)
 {
     if (m_lastCommand.code != code)
-        m_lastCommand = Command{code, {}, {}, State::Sent, 0};
-    m_lastCommand.state = State::Refused;
+        m_lastCommand = Command{code, {}, {}, Fate::Sent, 0};
+    m_lastCommand.state = Fate::Refused;
     if (++m_lastCommand.retries < RefusalCount::kLimit)
         return false;
     m_lastCommand.retries = 0;
@@ -103,8 +103,8 @@ bool WriteLedger::commandRefused(int code)
 
 void WriteLedger::commandGivenUp()
 {
-    if (m_lastCommand.state != State::Echoed)
-        m_lastCommand.state = State::GivenUp;
+    if (m_lastCommand.state != Fate::Confirmed)
+        m_lastCommand.state = Fate::GivenUp;
     m_lastCommand.retries = 0;
 }
 
@@ -112,7 +112,7 @@ void WriteLedger::runSent(int what, const QVector<QByteArray> &frames, bool fail
 {
     if (frames.isEmpty())
         return;
-    m_runs.append(Run{what, frames.toList(), failed ? State::Refused : State::Sent});
+    m_runs.append(Run{what, frames.toList(), failed ? Fate::Refused : Fate::Sent});
 }
 
 bool WriteLedger::runAnswered(const QByteArray &frame, bool confirmed, bool again, int *what, bool *ok)
@@ -125,20 +125,27 @@ bool WriteLedger::runAnswered(const QByteArray &frame, bool confirmed, bool agai
     if (again)
         run.awaited.append(frame);
     else if (!confirmed)
-        run.state = State::Refused;
+        run.state = Fate::Refused;
     if (!run.awaited.isEmpty())
         return false;
     const Run done = m_runs.takeFirst();
     *what = done.what;
-    *ok = done.state != State::Refused;
+    *ok = done.state != Fate::Refused;
+    return true;
+}
+
+bool WriteLedger::countRefusal(const QByteArray &frame)
+{
+    if (++m_frameRefusals[frame] < RefusalCount::kLimit)
+        return false;
+    m_frameRefusals.remove(frame);
     return true;
 }
 
 bool WriteLedger::frameRefused(const QByteArray &frame)
 {
-    if (++m_frameRefusals[frame] < RefusalCount::kLimit)
+    if (!countRefusal(frame))
         return false;
-    m_frameRefusals.remove(frame);
     m_endingFrame = frame;
     return true;
 }
@@ -239,6 +246,7 @@ bool WriteLedger::readBackAnswered(int step, const QByteArray &reply, QString *a
         m_readBacks.prepend(asked);
         return false;
     }
+    m_frameRefusals.remove(request);
     hex->clear();
     for (int i = asked.second - 1; i >= 0; --i)
         *hex += QString::fromLatin1(reply.mid(7 + 4 * i, 4)).toUpper();
@@ -251,6 +259,16 @@ void WriteLedger::readBackLost()
     if (!m_readBackInFlight.first.isEmpty())
         m_readBacks.prepend(std::exchange(m_readBackInFlight, {}));
     m_readBackFrame.clear();
+}
+
+bool WriteLedger::readBackRefused()
+{
+    const QByteArray frame = m_readBackFrame;
+    readBackLost();
+    if (frame.isEmpty() || !countRefusal(frame))
+        return false;
+    dropNextReadBack();
+    return true;
 }
 
 void WriteLedger::dropNextReadBack()
@@ -269,12 +287,19 @@ void WriteLedger::settle(int timer, const QString &address, Fate fate)
     tell(timer, address, fate);
 }
 
-void WriteLedger::confirm(int timer, const QByteArray &frame)
+void WriteLedger::settleFrame(int timer, const QByteArray &frame, Fate fate)
 {
-    tell(timer, addressOf(frame), Fate::Confirmed, digitsOf(frame));
+    m_endingFrame = frame;
+    tell(timer, addressOf(frame), fate);
 }
 
-void WriteLedger::tell(int timer, const QString &address, Fate fate, const QString &digits)
+void WriteLedger::confirm(int timer, const QByteArray &frame)
+{
+    tell(timer, addressOf(frame), Fate::Confirmed, digitsOf(frame), frame);
+}
+
+void WriteLedger::tell(int timer, const QString &address, Fate fate, const QString &digits,
+                       const QByteArray &frame)
 {
     const bool confirmed = fate == Fate::Confirmed;
     // A failure names its frame where the ledger saw it end: only that write's record is
@@ -282,6 +307,18 @@ void WriteLedger::tell(int timer, const QString &address, Fate fate, const QStri
     const QByteArray ending = std::exchange(m_endingFrame, {});
     const QString failedDigits = !confirmed && addressOf(ending) == address.toUpper() ? recordDigits(ending) : QString();
     const Expected record = takeExpected(timer, address, confirmed ? digits : failedDigits, confirmed);
+    // A write a window follows ends once, as that window's write: its fate is kept for the
+    // answer its writer awaits.
+    const QByteArray told = confirmed ? frame : (addressOf(ending) == address.toUpper() ? ending : QByteArray());
+    const int followed = told.isEmpty() ? -1 : openFollowed(timer, told);
+    if (followed >= 0) {
+        Followed &f = m_followed[followed];
+        f.decided = true;
+        f.fate = fate;
+        f.id = record.id;
+        f.owner = record.owner;
+        return;
+    }
     WriteOutcome outcome;
     outcome.id = record.id;
     outcome.owner = record.owner;
@@ -414,15 +451,26 @@ QString WriteLedger::addressOf(const QByteArray &frame)
     return QString::fromLatin1(frame.mid(5, 4)).toUpper();
 }
 
-void WriteLedger::follow(Writer writer, const QByteArray &frame, int what, int group, bool lastOfGroup)
+void WriteLedger::follow(Writer writer, int timer, const QByteArray &frame, int what, int group,
+                         bool lastOfGroup)
 {
-    m_followed.append(Followed{writer, frame, what, group, lastOfGroup});
+    m_followed.append(Followed{writer, timer, frame, what, group, lastOfGroup});
 }
 
-bool WriteLedger::takeFollowed(int index, const QByteArray &reply, bool *ok)
+int WriteLedger::openFollowed(int timer, const QByteArray &frame) const
+{
+    for (int i = 0; i < m_followed.size(); ++i) {
+        const Followed &f = m_followed.at(i);
+        if (!f.decided && f.frame == frame && (timer == 0 || f.timer == timer))
+            return i;
+    }
+    return -1;
+}
+
+bool WriteLedger::takeFollowed(int index, Fate fate, bool *ok)
 {
     const Followed f = m_followed.takeAt(index);
-    *ok = modbus::isWriteRequest(f.frame) && modbus::confirmsRequest(f.frame, reply);
+    *ok = modbus::isWriteRequest(f.frame) && fate == Fate::Confirmed;
     if (f.group == 0)
         return true;
     if (!*ok)
@@ -440,28 +488,47 @@ bool WriteLedger::takeFollowed(int index, const QByteArray &reply, bool *ok)
     return true;
 }
 
-void WriteLedger::answerFollowed(const QByteArray &sent, const QByteArray &reply)
+void WriteLedger::answerFollowed(int timer, const QByteArray &sent, Fate fate)
 {
-    answerFollowed(Writer::Scope, sent, reply);
-    answerFollowed(Writer::Table, sent, reply);
+    answerFollowed(Writer::Scope, timer, sent, fate);
+    answerFollowed(Writer::Table, timer, sent, fate);
 }
 
-void WriteLedger::answerFollowed(Writer only, const QByteArray &sent, const QByteArray &reply)
+void WriteLedger::answerFollowed(Writer only, int timer, const QByteArray &sent, Fate fate)
 {
-    // Refused and sent again: the next answer decides.
-    if (m_frameRefusals.contains(sent) && !modbus::confirmsRequest(sent, reply))
-        return;
     for (int i = 0; i < m_followed.size(); ++i) {
-        if (m_followed.at(i).writer != only || m_followed.at(i).frame != sent)
+        const Followed &f = m_followed.at(i);
+        if (f.writer != only || f.frame != sent || (timer != 0 && f.timer != timer))
             continue;
-        const int what = m_followed.at(i).what;
+        if (f.decided)
+            fate = f.fate;
+        else if (fate != Fate::Confirmed && m_frameRefusals.contains(sent))
+            return; // refused and sent again: the next answer decides
+        const Followed ended = f;
         bool ok = false;
-        const QByteArray frame = m_followed.at(i).frame;
-        const bool single = m_followed.at(i).group == 0;
-        if (takeFollowed(i, reply, &ok))
-            tellFollowed(only, what, ok, single ? frame : QByteArray());
+        if (takeFollowed(i, fate, &ok))
+            tellFollowed(ended, ended.group == 0 ? fate : (ok ? Fate::Confirmed : Fate::Refused));
         return;
     }
+}
+
+void WriteLedger::tellFollowed(const Followed &f, Fate fate)
+{
+    WriteOutcome outcome;
+    outcome.writer = f.writer;
+    outcome.what = f.what;
+    outcome.fate = fate;
+    if (f.group == 0) {
+        outcome.id = f.id;
+        outcome.owner = f.owner;
+        outcome.timer = f.timer;
+        if (modbus::isWriteRequest(f.frame)) {
+            outcome.address = addressOf(f.frame);
+            if (fate == Fate::Confirmed)
+                outcome.digits = digitsOf(f.frame);
+        }
+    }
+    emit writeEnded(outcome);
 }
 
 void WriteLedger::failFollowed()
@@ -476,7 +543,8 @@ void WriteLedger::failFollowed()
             if (f.writer != writer || (f.group != 0 && reported.contains(f.group)))
                 continue;
             reported.insert(f.group);
-            tellFollowed(writer, f.what, false, f.group == 0 ? f.frame : QByteArray());
+            // A write whose fate was decided keeps it: one the drive echoed stays taken.
+            tellFollowed(f, f.group == 0 && f.decided ? f.fate : Fate::Refused);
         }
     }
 }

@@ -31,10 +31,11 @@ class WriteLedger : public QObject
     Q_OBJECT
 
 public:
-    // How a write ended. Refused: the drive answered something other than its echo, or it
-    // never left. GivenUp: the link gave it up before it went out. Unknown: it went out and
-    // its echo never came; the drive may hold it, so its registers are read back.
-    enum class Fate { Confirmed, Refused, GivenUp, Unknown };
+    // Where a write stands: Sent while its answer is awaited, then how it ended. Refused: the
+    // drive answered something other than its echo, or it never left. GivenUp: the link gave
+    // it up before it went out. Unknown: it went out and its echo never came; the drive may
+    // hold it, so its registers are read back. An outcome is never Sent.
+    enum class Fate { Sent, Confirmed, Refused, GivenUp, Unknown };
     Q_ENUM(Fate)
 
     // The part that sent a write: a timer of the link, the oscilloscope or the table window.
@@ -72,15 +73,12 @@ public:
     QList<int> heldTimers() const { return m_held.keys(); }
 
     // ---- commands and DI/DO runs on their way ----
-    // Where a command or a run stands.
-    enum class State { Sent, Echoed, Refused, GivenUp, Unknown };
-    Q_ENUM(State)
     struct Command
     {
         int code = 0;
         commandframe::CommandValues values;
         QByteArray frame;
-        State state = State::Sent;
+        Fate state = Fate::Sent;
         int retries = 0;
     };
     // Command `code` went out as `frame` with `values`. Through the hub (`hub`) it awaits its
@@ -158,6 +156,9 @@ public:
     bool readBackAnswered(int step, const QByteArray &reply, QString *address, QString *hex);
     // The read-back on its way was lost with the link: it is asked again.
     void readBackLost();
+    // The drive refused the read-back on its way: asked again, as a refused write is sent
+    // again, until the refusal limit, when it is asked no more (true).
+    bool readBackRefused();
     // The next read-back is asked no more (the drive refuses it).
     void dropNextReadBack();
     // Read-backs still to come, the one on its way included.
@@ -188,24 +189,29 @@ public:
     // ---- outcomes ----
     // Writer `timer`'s write to register `address` ended so; the windows hear it.
     void settle(int timer, const QString &address, Fate fate);
+    // Writer `timer`'s write `frame` ended so, without its echo.
+    void settleFrame(int timer, const QByteArray &frame, Fate fate);
     // The register a write frame writes first, and the digits it writes: four per register.
     static QString digitsOf(const QByteArray &frame);
     // The register of a write frame: four upper-case hex digits.
     static QString addressOf(const QByteArray &frame);
 
     // ---- writes a window follows to their end ----
-    // `writer` follows `frame`, on its way or about to leave; `what` comes back with its
-    // outcome. The writes of one group (the oscilloscope's four channel contents) end
-    // together once every one of them is answered, failed when any of them failed.
-    void follow(Writer writer, const QByteArray &frame, int what, int group = 0,
+    // `writer` follows `frame`, which timer `timer` sends, on its way or about to leave; `what`
+    // comes back with its outcome, the write's one outcome. The writes of one group (the
+    // oscilloscope's four channel contents) end together once every one of them is answered,
+    // failed when any of them failed: the group's one outcome.
+    void follow(Writer writer, int timer, const QByteArray &frame, int what, int group = 0,
                 bool lastOfGroup = true);
     int newGroup() { return ++m_lastGroup; }
-    // The reply to `sent` (empty: none will come) ends the oldest followed write of that frame,
-    // of each writer; of `only` when given.
-    void answerFollowed(const QByteArray &sent, const QByteArray &reply);
-    void answerFollowed(Writer only, const QByteArray &sent, const QByteArray &reply);
-    // The link broke: every followed write failed, one outcome per write or group, the
-    // oscilloscope's first.
+    // Timer `timer`'s `sent` is answered, its fate `fate` as judged where its reply came in (or
+    // as it ended without one): the oldest followed write of that frame ends, of each writer;
+    // of `only` when given. A fate the ledger decided already for it (an echo taken off the
+    // awaited list, a refusal at the limit, a write given up) stands.
+    void answerFollowed(int timer, const QByteArray &sent, Fate fate);
+    void answerFollowed(Writer only, int timer, const QByteArray &sent, Fate fate);
+    // The link broke: every followed write ends, one outcome per write or group, the
+    // oscilloscope's first; a write whose fate was decided keeps it, the others failed.
     void failFollowed();
     // A write of `writer` that was never followed here (a direct transfer answered inside its
     // tick, or one that never left) ended so.
@@ -214,9 +220,9 @@ public:
     int followed() const { return m_followed.size(); }
 
 signals:
-    // The one word the windows get about a write's end: a link write's by its timer and
-    // register, with its record when a window awaits it; a followed write's, or group's, by
-    // its writer and `what`.
+    // The one word the windows get about a write's end, once per write: by its timer and
+    // register, with its record when a window awaits it; a followed write's also by its
+    // writer and `what`; a followed group's by its writer and `what` alone.
     void writeEnded(const WriteOutcome &outcome);
 
 private:
@@ -235,8 +241,11 @@ private:
     };
     // `timer`'s write of `address` ended: the record it answers, taken (id 0 when none).
     Expected takeExpected(int timer, const QString &address, const QString &digits, bool confirmed);
-    void tell(int timer, const QString &address, Fate fate, const QString &digits = QString());
+    void tell(int timer, const QString &address, Fate fate, const QString &digits = QString(),
+              const QByteArray &frame = QByteArray());
     void tellFollowed(Writer writer, int what, bool ok, const QByteArray &frame = QByteArray());
+    // Counts one more refusal of `frame`: true at the limit, when its count ends.
+    bool countRefusal(const QByteArray &frame);
     void expireRecords();
     // The digits a record of `frame` is told apart by: empty for any write of its register.
     static QString recordDigits(const QByteArray &frame);
@@ -246,14 +255,26 @@ private:
     struct Followed
     {
         Writer writer;
+        int timer;
         QByteArray frame;
         int what;
         int group;
         bool last;
+        // The ledger decided its fate (and took the window record it answers) before its
+        // writer's answer came: told then, once, with these.
+        bool decided = false;
+        Fate fate = Fate::Refused;
+        int id = 0;
+        const void *owner = nullptr;
     };
-    // The outcome of followed write `index`, taken, answered by `reply`; false while its group
-    // has more to come.
-    bool takeFollowed(int index, const QByteArray &reply, bool *ok);
+    // The outcome of followed write `index`, taken, of fate `fate`; false while its group has
+    // more to come.
+    bool takeFollowed(int index, Fate fate, bool *ok);
+    // The followed write of `frame` sent by `timer` (0: any) whose fate is still open; -1 when
+    // none.
+    int openFollowed(int timer, const QByteArray &frame) const;
+    // Tells the end of followed write `f`, single or a whole group, as its writer's.
+    void tellFollowed(const Followed &f, Fate fate);
 
     AwaitedEchoes m_awaited;
     struct Held
@@ -269,7 +290,7 @@ private:
     {
         int what = 0;
         QList<QByteArray> awaited;
-        State state = State::Sent;
+        Fate state = Fate::Sent;
     };
     // DI/DO runs whose writes await their echoes, oldest first.
     QList<Run> m_runs;
