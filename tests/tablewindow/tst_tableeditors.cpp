@@ -192,7 +192,8 @@ void TestTableEditors::cleanup()
 bool TestTableEditors::onHubWithDrive()
 {
     m_hub = std::make_unique<ScriptedHub>();
-    if (!m_shell.start({QString(), QStringLiteral("666"), m_hub->serverName()}) || !m_shell.quietOnHub(*m_hub))
+    // No start-up read: the busy transfer is the test's own.
+    if (!m_shell.startOnHub(*m_hub, {QString(), QStringLiteral("666"), m_hub->serverName()}))
         return false;
     m_shell->showSubWindow(1, table());
     table()->link()->holdPolling();
