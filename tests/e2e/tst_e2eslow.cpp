@@ -91,8 +91,11 @@ void TstE2eSlow::slowDriveGetsAnswersNotResends()
     // Prompt first: the monitor sees how often the poll refreshes each value.
     QVERIFY(requestsGo(40));
     QCOMPARE(sim->command(QStringLiteral("fault delay %1").arg(delayMs)), QStringLiteral("ok"));
-    // The hub learns how late the drive has become: the first request still goes five times.
-    QVERIFY(requestsGo(10));
+    // The hub learns how late the drive has become. The first request goes several times (the
+    // hub's resends, then the console's), and the copies of its answer make the drive look as
+    // if it repeated itself, until settling questions and a few regular answers sort them out:
+    // about twenty requests. The line is measured after that.
+    QVERIFY(requestsGo(24));
 
     // The drive answers one request at a time, each this late: a line without resends carries
     // one request per answer time, a few more for a loaded machine.
