@@ -48,10 +48,11 @@ ControlStateForm::ControlStateForm(Server *server) : QWidget(nullptr), m_server(
     setWindowTitle(QStringLiteral("状态查询"));
     setWindowIcon(QIcon(kIcon));
 
+    // Ticks only while the window is shown: hidden, it would wake the hub every six seconds
+    // for rows nobody sees.
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setInterval(6000);
     connect(m_refreshTimer, SIGNAL(timeout()), this, SLOT(set_time1()));
-    m_refreshTimer->start();
     hide();
 }
 
@@ -159,7 +160,17 @@ void ControlStateForm::refreshRows()
 void ControlStateForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_refreshTimer->isActive())
+        m_refreshTimer->start();
     keepInsideScreen();
+}
+
+void ControlStateForm::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window is still shown and keeps its rows fresh.
+    if (!isMinimized())
+        m_refreshTimer->stop();
 }
 
 void ControlStateForm::keepInsideScreen()

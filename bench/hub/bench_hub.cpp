@@ -8,7 +8,10 @@
 // - the hub's CPU per exchange on an unpaced line against the serial engine alone, driven in
 //   this process without consoles;
 // - two consoles polling together against one console alone;
-// - the hub's CPU while one console polls a 9600 baud line, against the wall-clock time.
+// - the hub's CPU against the wall-clock time while a console program of each edition, started
+//   as the hub starts it, polls through it a drive simulator of that edition paced to 115200
+//   baud, with the hub's wake-ups per poll.
+#include "../benchfolder.h"
 #include "../cpuclock.h"
 #include "../linepeers.h"
 #include "directlinesession.h"
@@ -65,6 +68,7 @@ public:
         m_paused = false;
     }
     QString name() const { return m_name; }
+    qint64 pid() const { return m_process.processId(); }
     double cpuSeconds() const { return ::cpuSeconds(QString::number(m_process.processId())); }
     // Waits for the end of the start-up's own work (windows laid out, tables read), so that
     // it is not counted against what follows: until a fifth of a second passes with under a
@@ -332,6 +336,96 @@ int baudIndexOf(int baud)
     return baud == 115200 ? 6 : 0; // the hub's list: 9600 first, 115200 seventh
 }
 
+// Times a process's threads were put on a CPU so far: on an idle machine, its wake-ups.
+qint64 runSlices(const QString &pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    qint64 slices = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            slices += stat.readAll().trimmed().split(' ').value(2).toLongLong();
+    }
+    return slices;
+}
+
+// The hub's share of one core while a console program polls through it a drive of its
+// edition paced to 115200 baud, over `seconds` once the console polls steadily; false with
+// the reason on stderr when a program did not start or the console never polled steadily.
+bool consoleProgramShare(const char *edition, bool single, int seconds)
+{
+    ShippedTablesFolder folder; // the console's tables, and what it writes, stay there
+    SimProcess sim;
+    QStringList simArgs = {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
+                           QStringLiteral("01"), QStringLiteral("--baud"), QStringLiteral("115200")};
+    if (single)
+        simArgs << QStringLiteral("--edition") << QStringLiteral("single");
+    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), simArgs,
+                   folder.filePath(QStringLiteral("drive-") + QLatin1String(edition)))) {
+        fprintf(stderr, "bench_hub: drive-sim did not start: %s\n", qPrintable(sim.output()));
+        return false;
+    }
+    HubProgram hub(sim.link(), false, baudIndexOf(115200));
+    if (!hub.ok())
+        return false;
+    QProcess console;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TZ")); // as a desktop session mostly starts it
+    console.setProcessEnvironment(env);
+    console.setProcessChannelMode(QProcess::ForwardedChannels);
+    // The arguments the hub passes when it starts the console at station 01 in ASCII.
+    console.start(QStringLiteral(SUITE_RUN_DIR "/") + (single ? QStringLiteral("single-axis-console")
+                                                             : QStringLiteral("dual-axis-console")),
+                  {QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"), hub.name()});
+    const auto stopConsole = [&console] {
+        console.terminate();
+        if (!console.waitForFinished(5000)) {
+            console.kill();
+            console.waitForFinished(5000);
+        }
+    };
+    // Past the start-up's table read: two seconds in a row under 20 polls a second, within a
+    // fifth of each other.
+    bool steady = false;
+    double last = -1;
+    for (int i = 0; i < 60 && !steady && console.state() != QProcess::NotRunning; ++i) {
+        const int before = sim.requestCount();
+        QTest::qWait(1000);
+        const double now = sim.requestCount() - before;
+        steady = now > 0 && now < 20 && last > 0 && qAbs(now - last) < 0.2 * last;
+        last = now < 20 ? now : -1;
+    }
+    if (!steady) {
+        fprintf(stderr, "bench_hub: the %s console did not poll steadily within a minute\n", edition);
+        stopConsole();
+        return false;
+    }
+    const QString pid = QString::number(hub.pid());
+    const int polls0 = sim.requestCount();
+    const double cpu0 = hub.cpuSeconds();
+    const qint64 slices0 = runSlices(pid);
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(seconds * 1000);
+    const double share = (hub.cpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
+    const int polls = sim.requestCount() - polls0;
+    const qint64 slices = runSlices(pid) - slices0;
+    const double span = wall.nsecsElapsed() / 1e9;
+    stopConsole();
+    if (polls <= 0) {
+        fprintf(stderr, "bench_hub: the %s console stopped polling while measured\n", edition);
+        return false;
+    }
+    printf("%s console at 115200 baud: %.1f polls/s, drive-hub %.3f ms CPU and %.2f wake-ups a "
+           "poll\n",
+           edition, polls / span, share * span * 1000 / polls, double(slices) / polls);
+    printf("GOAL drive-hub CPU while the %s console polls: %.2f %%, goal < 0.50 %%: %s\n", edition,
+           share * 100, verdict(share < 0.005));
+    fflush(stdout);
+    return true;
+}
+
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -500,22 +594,11 @@ int main(int argc, char *argv[])
                verdict(twoRatio >= 0.9));
     }
 
-    // One console polling a real line's pace: the hub waits nearly all of the time.
-    sim.command(QStringLiteral("baud 9600"));
+    // A console program polling a real line's pace: the hub waits nearly all of the time.
     if (runs("idle")) {
-        HubProgram hub(link, false, 0);
-        if (hub.ok()) {
-            hub.settle();
-            QElapsedTimer wall;
-            wall.start();
-            const double before = hub.cpuSeconds();
-            const double rate = linepeers::pollRate(hub.name(), 1, scaled(60), 16, 300000);
-            const double share = (hub.cpuSeconds() - before) / (wall.nsecsElapsed() / 1e9);
-            printf("one console at 9600 baud: %.1f exchanges/s, drive-hub CPU/wall %.4f\n",
-                   rate, share);
-            printf("GOAL drive-hub CPU while one console polls: %.2f %%, goal < 0.50 %%: %s\n",
-                   share * 100, verdict(rate > 0 && share < 0.005));
-        }
+        const int seconds = qMax(4, int(20 * scale));
+        consoleProgramShare("two-axis", false, seconds);
+        consoleProgramShare("single-axis", true, seconds);
     }
     sim.command(QStringLiteral("baud 0"));
     return 0;

@@ -1,10 +1,18 @@
 // Hub replies fed straight into the dispatcher, as the hub client hands them over: what lands
-// in the table, the read-only view and the monitor, and what each pending command's echo does.
+// in the table, the read-only view and the monitor. What each pending command's echo does is
+// played by a scripted hub's drive.
 
 #include "../support/monitorupdates.h"
 #include "../support/tableprobe.h"
 #include "../support/linkprobe.h"
 #include "../support/shellfixture.h"
+#include "../support/peerdownload.h"
+#include "../support/refusedwrites.h"
+#include "../link/scriptedhub.h"
+#include "awaitedechoes.h"
+#include "hubpacket.h"
+#include "modbus.h"
+#include "timer5command.h"
 #include "commandwords.h"
 #include "form.h"
 #include "informationdialog.h"
@@ -23,6 +31,7 @@
 #include "../monitor/windowtesthelpers.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QAbstractSpinBox>
 #include <QLabel>
@@ -48,9 +57,15 @@ QByteArray readReply(const QStringList &words)
         .toUpper().toLatin1();
 }
 
-QByteArray writeEcho(const QString &reg, const QString &value)
+// The monitor flags a command's echo raised, without the poll's word on the link's state
+// (2 up, 3 broken).
+QList<int> commandFlags(const QSignalSpy &spy)
 {
-    return (QStringLiteral(":0106") + reg + value + QStringLiteral("00\r\n")).toLatin1();
+    QList<int> flags;
+    for (const QList<QVariant> &args : spy)
+        if (args.at(0).toInt() != 2 && args.at(0).toInt() != 3)
+            flags << args.at(0).toInt();
+    return flags;
 }
 
 QColor lampColour(QPushButton *lamp)
@@ -98,6 +113,7 @@ private slots:
     void configWriteEchoes();
     void calibrationReadCountsToSeventh();
     void missingRowsAreSkipped();
+    void missingCommandRowIsSkipped();
     void readOnlyValueForUnknownRegister();
     void readOnlyView();
 
@@ -109,9 +125,27 @@ private:
                   LinkReply::Verdict verdict = LinkReply::Verdict::NoRequest);
     QString cell(const QString &address) const { return table()->parameterTable().valueText(address); }
     QString shown(const QString &address) const;
+    // The console started again, taken by a scripted hub whose drive answers, polling held:
+    // every packet the hub sees is one the test's writes sent.
+    bool onHub();
+    // Command `code` queued as a window queues it and sent in its tick; its packet, empty if
+    // none went out.
+    QByteArray sendCommand(int code);
+    // The EEPROM save asked for by `source`, sent in its tick; its packet.
+    QByteArray sendSave(int source);
+    QByteArray latestCommandAfter(int before);
+    // Command packets the hub took, each time one went.
+    QList<QByteArray> commands() const { return m_hub->controls("#03"); }
+    // A command of the test's own sent and echoed: everything the hub sent before its echo
+    // has been handled too.
+    bool ownCommandAnswered();
+    // The echo of a request answered with `regAndValue` (eight digits) instead of its own;
+    // empty: its own echo.
+    static std::function<QByteArray(const QByteArray &)> echoing(const QByteArray &regAndValue);
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ModalAnswerer> m_answerer;
+    std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
 };
 
@@ -135,6 +169,62 @@ void TestReplyDispatch::cleanup()
 {
     m_answerer.reset();
     m_shell.reset();
+    m_hub.reset();
+}
+
+bool TestReplyDispatch::onHub()
+{
+    m_answerer.reset();
+    m_hub = std::make_unique<ScriptedHub>();
+    if (!m_shell.startQuietOnHub(*m_hub))
+        return false;
+    m_answerer = std::make_unique<ModalAnswerer>();
+    m_hub->messages.clear();
+    return true;
+}
+
+QByteArray TestReplyDispatch::latestCommandAfter(int before)
+{
+    if (!QTest::qWaitFor([&] { return commands().size() > before; }, 10000))
+        return {};
+    return commands().last();
+}
+
+QByteArray TestReplyDispatch::sendCommand(int code)
+{
+    const int before = commands().size();
+    table()->link()->queueCommand({code, 150, "FFFE1234", 3});
+    table()->link()->set_time5();
+    return latestCommandAfter(before);
+}
+
+QByteArray TestReplyDispatch::sendSave(int source)
+{
+    const int before = commands().size();
+    table()->link()->saveEeprom(source);
+    table()->link()->set_time5();
+    return latestCommandAfter(before);
+}
+
+bool TestReplyDispatch::ownCommandAnswered()
+{
+    const QByteArray own = sendCommand(EnableOffCommand);
+    if (own.isEmpty())
+        return false;
+    m_hub->send(ScriptedHub::replyFor(own));
+    const AwaitedEchoes *awaited = table()->link()->awaitedEchoes();
+    return QTest::qWaitFor([awaited] { return awaited->pending(5) == 0; }, 10000);
+}
+
+std::function<QByteArray(const QByteArray &)> TestReplyDispatch::echoing(const QByteArray &regAndValue)
+{
+    return [regAndValue](const QByteArray &request) {
+        QByteArray reply = ScriptedHub::replyFor(request);
+        if (regAndValue.isEmpty())
+            return reply;
+        reply.replace(reply.indexOf(':') + 5, 8, regAndValue);
+        return ScriptedHub::withFreshLrc(reply);
+    };
 }
 
 void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count, LinkReply::Verdict verdict)
@@ -549,67 +639,65 @@ void TestReplyDispatch::underVoltageStateLamp()
 
 void TestReplyDispatch::pendingCommands_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QByteArray>("echo");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("answer"); // register and value the drive echoes; empty: the write's own
     QTest::addColumn<bool>("confirmed");
-    QTest::addColumn<int>("rearmedAs");
     QTest::addColumn<int>("monitorFlag"); // emitFlag1 on success, 0 none
     QTest::addColumn<QString>("cell");    // address=value after the echo, empty none
 
-    const QString cancel = commandword::text(commandword::UnderVoltageCancel);
-    QTest::newRow("current set echo") << int(rk::CurrentSetpoint) << writeEcho("100F", "0123") << true << 0 << 0
+    const QByteArray cancel = commandword::text(commandword::UnderVoltageCancel).toLatin1();
+    QTest::newRow("current set echo") << int(LeftCurrentSetCommand) << QByteArray() << true << 0
                                       << QStringLiteral("100F=25");
-    QTest::newRow("current set, other register") << int(rk::CurrentSetpoint) << writeEcho("100D", "0019")
-                                                 << false << 7 << 0 << QString();
-    QTest::newRow("position set, function 10") << int(rk::PositionSetpoint)
-                                               << QByteArray(":0110100A000200\r\n") << true << 0 << 0
-                                               << QStringLiteral("100A=300");
-    QTest::newRow("right speed, other register") << int(rk::RightSpeedSetpoint) << writeEcho("10E7", "0001")
-                                                 << false << 13 << 0 << QString();
-    QTest::newRow("under-voltage cancel") << int(rk::UnderVoltageCancel) << writeEcho("10C0", cancel) << true << 0
-                                          << 6 << QStringLiteral("10C0=") + cancel;
-    QTest::newRow("cancel answered with 0000") << int(rk::UnderVoltageCancel) << writeEcho("10C0", "0000") << false
-                                               << 3 << 0 << QStringLiteral("10C0=0000");
-    QTest::newRow("restore") << int(rk::UnderVoltageRestore) << writeEcho("10C0", "0000") << true << 0 << 7
-                             << QStringLiteral("10C0=0000");
-    QTest::newRow("restore answered with cancel") << int(rk::UnderVoltageRestore) << writeEcho("10C0", cancel)
-                                                  << false << 10 << 0 << QString();
-    QTest::newRow("enable on") << int(rk::EnableOn) << writeEcho("105A", "000A") << true << 0 << 0
-                               << QStringLiteral("105A=10");
-    QTest::newRow("enable off") << int(rk::EnableOff) << writeEcho("105A", "0001") << true << 0 << 0
-                                << QStringLiteral("105A=1");
-    QTest::newRow("enable on answered with off") << int(rk::EnableOn) << writeEcho("105A", "0001") << false << 5
+    QTest::newRow("current set, other register") << int(LeftCurrentSetCommand) << QByteArray("100D0019") << false
                                                  << 0 << QString();
-    QTest::newRow("work mode") << int(rk::WorkModeWrite) << writeEcho("101C", "0002") << true << 0 << 0 << QString();
-    QTest::newRow("DI filter time") << int(rk::DiFilterTime) << writeEcho("1035", "0005") << true << 0 << 0
-                                    << QString();
+    QTest::newRow("position set, function 10") << int(LeftPositionSetCommand) << QByteArray() << true << 0
+                                               << QStringLiteral("100A=300");
+    QTest::newRow("right speed, other register") << int(RightSpeedSetCommand) << QByteArray("10E70001") << false
+                                                 << 0 << QString();
+    QTest::newRow("under-voltage cancel") << int(UnderVoltageCancelCommand) << QByteArray() << true << 6
+                                          << QStringLiteral("10C0=") + QString::fromLatin1(cancel);
+    QTest::newRow("cancel answered with 0000") << int(UnderVoltageCancelCommand) << QByteArray("10C00000") << false
+                                               << 0 << QStringLiteral("10C0=0000");
+    QTest::newRow("restore") << int(UnderVoltageRestoreCommand) << QByteArray() << true << 7
+                             << QStringLiteral("10C0=0000");
+    QTest::newRow("restore answered with cancel") << int(UnderVoltageRestoreCommand) << "10C0" + cancel << false
+                                                  << 0 << QString();
+    QTest::newRow("enable on") << int(EnableOnCommand) << QByteArray() << true << 0 << QStringLiteral("105A=10");
+    QTest::newRow("enable off") << int(EnableOffCommand) << QByteArray() << true << 0 << QStringLiteral("105A=1");
+    QTest::newRow("enable on answered with off") << int(EnableOnCommand) << QByteArray("105A0001") << false << 0
+                                                 << QString();
+    QTest::newRow("work mode") << int(WorkModeCommand) << QByteArray() << true << 0 << QString();
+    QTest::newRow("DI filter time") << int(DiFilterTimeCommand) << QByteArray() << true << 0 << QString();
 }
 
+// Each pending command's echo through the hub: confirmed, its follow-up runs and nothing goes
+// again; answered with another register or value, it goes again as it was.
 void TestReplyDispatch::pendingCommands()
 {
-    QFETCH(int, kind);
-    QFETCH(QByteArray, echo);
+    QFETCH(int, code);
+    QFETCH(QByteArray, answer);
     QFETCH(bool, confirmed);
-    QFETCH(int, rearmedAs);
     QFETCH(int, monitorFlag);
     QFETCH(QString, cell);
+    QVERIFY(onHub());
+    table()->parameterTable().setValueText("10C0", "0000");
     monitor()->m_setpointEntryText.insert(1, "25");
     monitor()->m_setpointEntryText.insert(3, "300");
-    LinkProbe::commandGone(table()->link(), 0);
-    QSignalSpy flags(table()->link(), &DriveLink::emitFlag1);
-    dispatch(kind, echo, 1, confirmed ? LinkReply::Verdict::Confirmed : LinkReply::Verdict::Refused);
-    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->isActive(), !confirmed);
-    if (!confirmed)
-        QCOMPARE(LinkProbe::commandCode(table()->link()), rearmedAs);
-    else
-        QVERIFY(LinkProbe::pollTimer(table()->link())->isActive() || kind == rk::UnderVoltageCancel || kind == rk::EnableOn
-                || kind == rk::EnableOff);
-    if (monitorFlag) {
-        QCOMPARE(flags.count(), 1);
-        QCOMPARE(flags.at(0).at(0).toInt(), monitorFlag);
+    QSignalSpy spy(table()->link(), &DriveLink::emitFlag1);
+    const QByteArray sent = sendCommand(code);
+    QVERIFY(!sent.isEmpty());
+    if (confirmed) {
+        m_hub->send(ScriptedHub::replyFor(sent));
+        QTRY_COMPARE_WITH_TIMEOUT(table()->link()->awaitedEchoes()->pending(5), 0, 10000);
+        QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
     } else {
-        QCOMPARE(flags.count(), 0);
+        refuseLatestCommand(*m_hub, 1, false, echoing(answer));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(LinkProbe::commandCode(table()->link()), code);
     }
+    QCOMPARE(commands().size(), confirmed ? 1 : 2);
+    QCOMPARE(commandFlags(spy), monitorFlag ? QList<int>{monitorFlag} : QList<int>());
     if (!cell.isEmpty())
         QCOMPARE(this->cell(cell.section('=', 0, 0)), cell.section('=', 1));
 }
@@ -618,45 +706,45 @@ void TestReplyDispatch::pendingCommands()
 // reported and polling resumes; a confirmed command starts the count again.
 void TestReplyDispatch::refusedCommandGivenUp()
 {
+    QVERIFY(onHub());
     monitor()->m_setpointEntryText.insert(1, "25");
-    const QByteArray refused = writeEcho("100D", "0019");
-    auto refuse = [&] {
-        // Sent: on the hub the command timer stops once its packet is out.
-        LinkProbe::commandGone(table()->link(), 7);
-        dispatch(rk::CurrentSetpoint, refused, 1, LinkReply::Verdict::Refused);
-    };
-    refuse();
-    refuse();
-    LinkProbe::commandGone(table()->link(), 7);
-    dispatch(rk::CurrentSetpoint, writeEcho("100F", "0123"), 1, LinkReply::Verdict::Confirmed);
-    refuse();
-    refuse();
-    QVERIFY(LinkProbe::writeTimer(table()->link(), 5)->isActive());
-    QCOMPARE(LinkProbe::commandCode(table()->link()), 7);
+    const auto refusal = echoing("100D0019");
+    QVERIFY(!sendCommand(LeftCurrentSetCommand).isEmpty());
+    refuseLatestCommand(*m_hub, 2, false, refusal);
+    m_hub->send(ScriptedHub::replyFor(commands().last()));
+    QTRY_COMPARE_WITH_TIMEOUT(table()->link()->awaitedEchoes()->pending(5), 0, 10000);
+    QVERIFY(!sendCommand(LeftCurrentSetCommand).isEmpty());
+    refuseLatestCommand(*m_hub, 2, false, refusal);
     QVERIFY(m_answerer->boxes.isEmpty());
-    table()->link()->holdPolling();
-    refuse();
+    refuseLatestCommand(*m_hub, 1, true, refusal);
+    QTRY_COMPARE_WITH_TIMEOUT(m_answerer->boxes.size(), 1, 10000);
+    QVERIFY2(m_answerer->boxes.first().text.contains(QStringLiteral("未得到驱动器确认")),
+             qPrintable(m_answerer->boxes.first().text));
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
     QCOMPARE(LinkProbe::commandCode(table()->link()), 0);
     QVERIFY(LinkProbe::pollTimer(table()->link())->isActive());
-    QTRY_COMPARE(m_answerer->boxes.size(), 1);
-    QVERIFY2(m_answerer->boxes.first().text.contains(QStringLiteral("未得到驱动器确认")),
-             qPrintable(m_answerer->boxes.first().text));
+    QCOMPARE(commands().size(), 1 + 2 + 1 + 2); // the third refusal in a row sends nothing again
 }
 
-// A reply that answers no command on its way (none went out, or the link gave it up) confirms
-// nothing, whatever it echoes: no follow-up runs, nothing is stored, nothing goes again.
+// A reply that answers no command on its way (none went out) confirms nothing, whatever it
+// echoes: no follow-up runs, nothing is stored, nothing goes again.
 void TestReplyDispatch::echoOfNoCommandConfirmsNothing()
 {
+    QVERIFY(onHub());
     const QString cancel = commandword::text(commandword::UnderVoltageCancel);
     table()->parameterTable().setValueText("10C0", "0000");
-    LinkProbe::commandGone(table()->link(), 0);
-    QSignalSpy flags(table()->link(), &DriveLink::emitFlag1);
-    dispatch(rk::UnderVoltageCancel, writeEcho("10C0", cancel), 1, LinkReply::Verdict::NoRequest);
-    QCOMPARE(flags.count(), 0);
+    QSignalSpy spy(table()->link(), &DriveLink::emitFlag1);
+    QSignalSpy dispatched(table()->link(), &DriveLink::hubReplyDispatched);
+    const QByteArray unasked = hubpacket::buildHubPacket(
+        QString::fromLatin1(modbus::buildWriteSingleFrame("01", 0x10C0, cancel.toUInt(nullptr, 16))), "01", 5,
+        UnderVoltageCancelCommand, rk::UnderVoltageCancel, 1).toLatin1();
+    m_hub->send(ScriptedHub::replyFor(unasked));
+    QVERIFY(ownCommandAnswered());
+    QCOMPARE(dispatched.count(), 1); // the test's own only
+    QCOMPARE(commandFlags(spy), QList<int>());
     QCOMPARE(cell("10C0"), QStringLiteral("0000"));
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
-    QCOMPARE(LinkProbe::commandCode(table()->link()), 0);
+    QCOMPARE(commands().size(), 1);
 }
 
 void TestReplyDispatch::eepromSaveNotice_data()
@@ -670,13 +758,14 @@ void TestReplyDispatch::eepromSaveNotice_data()
 void TestReplyDispatch::eepromSaveNotice()
 {
     QFETCH(int, source);
-    LinkProbe::saveGone(table()->link(), source);
+    QVERIFY(onHub());
     table()->parameterTable().setValueText("10C0", commandword::text(commandword::EepromSave));
-    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1,
-             LinkReply::Verdict::Confirmed);
+    const QByteArray sent = sendSave(source);
+    QVERIFY(!sent.isEmpty());
+    m_hub->send(ScriptedHub::replyFor(sent));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::eepromSaveSource(table()->link()), 6, 10000);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), LinkProbe::replyTimeouts(table()->link())[1]);
-    QCOMPARE(LinkProbe::eepromSaveSource(table()->link()), 6);
     QCOMPARE(cell("10C0"), QStringLiteral("0000"));
     QWidget *window = source == 1 ? static_cast<QWidget *>(table()) : monitor();
     InformationDialog *notice = source == 1 ? table()->informationDialog() : monitor()->m_informationDialog;
@@ -694,11 +783,12 @@ void TestReplyDispatch::eepromSaveNotice()
 
 void TestReplyDispatch::failedEepromSaveIsReported()
 {
-    LinkProbe::saveGone(table()->link(), 2);
+    QVERIFY(onHub());
+    const QByteArray sent = sendSave(2);
+    QVERIFY(!sent.isEmpty());
     // Another write of the command register is no confirmation of the save.
-    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::UnderVoltageCancel)), 1,
-             LinkReply::Verdict::Refused);
-    QTRY_COMPARE(m_answerer->boxes.size(), 1);
+    m_hub->send(echoing("10C0" + commandword::text(commandword::UnderVoltageCancel).toLatin1())(sent));
+    QTRY_COMPARE_WITH_TIMEOUT(m_answerer->boxes.size(), 1, 10000);
     QCOMPARE(m_answerer->boxes.at(0).title, QStringLiteral("警告"));
     QVERIFY(m_answerer->boxes.at(0).text.contains(QStringLiteral("EEPROM")));
     QCOMPARE(LinkProbe::commandCode(table()->link()), 2);
@@ -706,59 +796,75 @@ void TestReplyDispatch::failedEepromSaveIsReported()
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), LinkProbe::replyTimeouts(table()->link())[1]);
     QCOMPARE(LinkProbe::resendThreshold(table()->link()), 5);
     QVERIFY(!monitor()->m_informationDialog->isVisible());
+    QCOMPARE(commands().size(), 1);
 }
 
 void TestReplyDispatch::configWriteEchoes_data()
 {
-    QTest::addColumn<QByteArray>("echo");
-    QTest::addColumn<int>("verdict");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QByteArray>("answer"); // register and value the drive echoes; empty: the write's own
+    QTest::addColumn<bool>("twice");       // the drive answers twice
     QTest::addColumn<bool>("accepted");
-    using V = LinkReply::Verdict;
-    QTest::newRow("warning mask confirmed") << writeEcho("1046", "FFFF") << int(V::Confirmed) << true;
-    QTest::newRow("start mode confirmed") << writeEcho("105A", "000A") << int(V::Confirmed) << true;
-    // A register no echo constant named is confirmed all the same by its own echo.
-    QTest::newRow("other register confirmed") << writeEcho("1048", "0001") << int(V::Confirmed) << true;
-    // The echo of a configuration register is no confirmation when the verdict says otherwise.
-    QTest::newRow("warning mask refused") << writeEcho("1046", "FFFF") << int(V::Refused) << false;
-    QTest::newRow("answers no write") << writeEcho("1046", "FFFF") << int(V::NoRequest) << false;
+    QTest::newRow("warning mask confirmed") << 1 << QByteArray() << false << true;
+    QTest::newRow("start mode confirmed") << 4 << QByteArray() << false << true;
+    QTest::newRow("warning mask refused") << 1 << QByteArray("104600FE") << false << false;
+    QTest::newRow("start mode answered as another register") << 4 << QByteArray("1046000A") << false << false;
+    // The second copy answers no write: it confirms nothing more and refuses nothing.
+    QTest::newRow("answered twice") << 1 << QByteArray() << true << true;
 }
 
-// The dispatcher acts on the verdict the reply came with, never on the reply's own digits.
+// A configuration write's echo confirms it once: nothing goes again; anything else the drive
+// answers sends it again as it was.
 void TestReplyDispatch::configWriteEchoes()
 {
-    QFETCH(QByteArray, echo);
-    QFETCH(int, verdict);
+    QFETCH(int, flag);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, twice);
     QFETCH(bool, accepted);
-    LinkProbe::configWriteGone(table()->link());
-    dispatch(rk::ConfigWrite, echo, 1, LinkReply::Verdict(verdict));
-    QCOMPARE(LinkProbe::writeTimer(table()->link(), 8)->isActive(), !accepted);
-    QCOMPARE(LinkProbe::pollTimer(table()->link())->isActive(), accepted);
+    QVERIFY(onHub());
+    m_hub->answerTwice = twice;
+    QSignalSpy dispatched(table()->link(), &DriveLink::hubReplyDispatched);
+    table()->link()->queueConfigWrite({CommandQueue::ConfigStep(flag), 0x1046, 0x00FF, "00010002"});
+    table()->link()->set_time8();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    if (!accepted) {
+        refuseLatestCommand(*m_hub, 1, false, echoing(answer));
+        return;
+    }
+    const QByteArray reply = ScriptedHub::replyFor(commands().first());
+    m_hub->send(twice ? reply + reply : reply);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->link()->awaitedEchoes()->pending(8), 0, 10000);
+    QVERIFY(ownCommandAnswered());
+    QCOMPARE(dispatched.count(), 2); // the write's and the test's own
+    QCOMPARE(commands().size(), 2);
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 8)->isActive());
+    QVERIFY(m_answerer->boxes.isEmpty());
 }
 
+// The download reads the drive's calibration value seven times before its first row: the
+// seventh answer starts the rows, and the reads stop.
 void TestReplyDispatch::calibrationReadCountsToSeventh()
 {
-    LinkProbe::calibrationReadRunning(table()->link(), 7);
-    const int unanswered = table()->link()->linkFailureCount(); // nothing answered it yet
-    QVERIFY(unanswered > 0);
-    for (int i = 1; i <= 6; ++i) {
-        dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
-        QVERIFY(LinkProbe::writeTimer(table()->link(), 8)->isActive());
-        QCOMPARE(LinkProbe::calibReplyCount(table()->link()), i);
-        // The link counter is left alone.
-        QCOMPARE(LinkProbe::failureCount(table()->link()), unanswered);
-    }
-    dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
-    QVERIFY(!LinkProbe::writeTimer(table()->link(), 8)->isActive());
-    QVERIFY(LinkProbe::calibDownloadStarted(table()->link()));
-    dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
+    QVERIFY(onHub());
+    m_answerer.reset(); // the download's file dialog is answered by the download's own
+    QVERIFY(peerdownload::betweenRows(*m_hub, table(), m_folder->path()));
     QCOMPARE(LinkProbe::calibReplyCount(table()->link()), 7);
+    QVERIFY(LinkProbe::calibDownloadStarted(table()->link()));
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 8)->isActive());
+    QList<QByteArray> reads;
+    for (const QByteArray &packet : commands())
+        if (packet.mid(15 + 3, 2) == "03")
+            reads << packet;
+    QCOMPARE(reads.size(), 7);
+    QCOMPARE(commands().size(), 7 + 1); // and the first row, held back
+    QCOMPARE(m_hub->held.size(), 1);
 }
 
 void TestReplyDispatch::missingRowsAreSkipped()
 {
     // Registers outside the table: nothing is touched, a debug line says so.
     ParameterTable &t = table()->parameterTable();
-    for (const char *address : {"1005", "1006", "109A", "10C0"}) {
+    for (const char *address : {"1005", "1006", "109A"}) {
         TableProbe::forgetRegister(t, address);
     }
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"1005\""));
@@ -766,10 +872,18 @@ void TestReplyDispatch::missingRowsAreSkipped()
     dispatch(rk::FaultStatus, readReply({"0001", "0002"}));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"109A\""));
     dispatch(rk::PositionLoopSource, readReply({"0002"}));
+}
+
+// The save's echo stores the command register at rest: without its row nothing is touched.
+void TestReplyDispatch::missingCommandRowIsSkipped()
+{
+    QVERIFY(onHub());
+    TableProbe::forgetRegister(table()->parameterTable(), "10C0");
+    const QByteArray sent = sendSave(1);
+    QVERIFY(!sent.isEmpty());
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"10C0\""));
-    LinkProbe::saveGone(table()->link(), 1);
-    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1,
-             LinkReply::Verdict::Confirmed);
+    m_hub->send(ScriptedHub::replyFor(sent));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::eepromSaveSource(table()->link()), 6, 10000);
 }
 
 void TestReplyDispatch::readOnlyValueForUnknownRegister()

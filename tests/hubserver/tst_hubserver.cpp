@@ -95,6 +95,7 @@ private slots:
     void claimGivesItsEntryToANewcomer();
     void refusedConsoleGetsItsStationOnceFree();
     void statusWindowRows();
+    void idleHubRunsNoClock();
 
     void hostileClients_data();
     void hostileClients();
@@ -1127,6 +1128,40 @@ void TstHubServer::refusedConsoleGetsItsStationOnceFree()
     QVERIFY(m_hub->mainWindow.isVisible());
     c->poll(QStringLiteral("0A"));
     QTRY_COMPARE_WITH_TIMEOUT(c->packets().size(), 1, kWait);
+}
+
+// Ticking timers wake the hub however quiet its line is: once a poll is answered and nothing
+// more is asked, none of the engine's, the server's or the hidden status window's runs; the
+// status window refreshes only while it is shown.
+void TstHubServer::idleHubRunsNoClock()
+{
+    QVERIFY(startHub(QStringLiteral("ascii"), QStringLiteral("01")));
+    ControlStateForm *form = m_hub->server->m_controlStateForm;
+    ScriptedConsole *c = claimed(QStringLiteral("01"));
+    QVERIFY(c);
+    c->poll(QStringLiteral("01"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->packets().size(), 1, kWait);
+    const auto ticking = [&] {
+        QStringList running;
+        QList<QTimer *> timers = m_hub->engine->findChildren<QTimer *>();
+        timers += form->findChildren<QTimer *>();
+        for (QTimer *t : qAsConst(timers)) {
+            if (t->isActive())
+                running << QStringLiteral("%1 ms under %2").arg(t->interval())
+                               .arg(QString::fromLatin1(t->parent()->metaObject()->className()));
+        }
+        return running;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(ticking().isEmpty(), qPrintable(ticking().join(QStringLiteral(", "))),
+                              kWait);
+
+    auto *refresh = form->findChild<QPushButton *>(QStringLiteral("pushButton"));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QVERIFY(form->isVisible());
+    QVERIFY(form->m_refreshTimer->isActive());
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+    QVERIFY(form->isHidden());
+    QVERIFY(ticking().isEmpty());
 }
 
 void TstHubServer::statusWindowRows()

@@ -133,6 +133,10 @@ void ScriptedHub::handle(const QByteArray &message)
         if (write && refuseWrites > 0 && (refuseAddress.isEmpty() || frame.mid(5, 4).toUpper() == refuseAddress)) {
             --refuseWrites;
             answer(refusalFor(message));
+        } else if (!answerAs.isEmpty()) {
+            QByteArray reply = replyFor(message, {}, readWord);
+            reply.replace(reply.indexOf(':') + 1, 2, answerAs);
+            answer(withFreshLrc(reply));
         } else {
             answer(replyFor(message, {}, readWord));
         }

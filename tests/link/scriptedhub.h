@@ -45,6 +45,9 @@ public:
     bool silent = false;
     int replyDelayMs = 0;
     bool answerTwice = false;
+    // Another drive answers: automatic replies carry station `answerAs` (two digits) in their
+    // frame, the hub's routing fields still the asked one's; empty: the asked station.
+    QByteArray answerAs;
     // Held back: requests of packet class `holdClass` (two digits, "02" for a table read's
     // blocks) get no automatic reply, whatever the others get; they gather in `held` for the
     // test to answer or drop.

@@ -166,8 +166,9 @@ void TestHubClient::transportQueuesOrSaysNothingWentOut_data()
     QTest::newRow("claim refused: nothing goes out") << false;
 }
 
-// The hub's side of the link interface answers at once: queued (the echo comes later through
-// the dispatch), or that nothing went out.
+// The hub's side of the link interface says at once whether the request went into a ring,
+// and answers "queued" after the send returned, as every transport answers (the echo comes
+// later through the dispatch); a request refused answers nothing.
 void TestHubClient::transportQueuesOrSaysNothingWentOut()
 {
     QFETCH(bool, claimed);
@@ -184,12 +185,14 @@ void TestHubClient::transportQueuesOrSaysNothingWentOut()
     const bool sent = transport.send(
         LinkTransport::request(modbus::buildReadFrame("01", 0x1005, 2), {1, 2}, 0, 1, 2));
     QCOMPARE(sent, claimed);
-    QCOMPARE(outcomes, QList<LinkTransport::Reply::Outcome>{claimed ? LinkTransport::Reply::Outcome::Queued
-                                                                     : LinkTransport::Reply::Outcome::NoFrame});
+    QVERIFY(outcomes.isEmpty());
     if (!claimed) {
+        QCoreApplication::processEvents();
+        QVERIFY(outcomes.isEmpty());
         QCOMPARE(host->rings.unsentPolls(), 0);
         return;
     }
+    QTRY_COMPARE(outcomes, QList<LinkTransport::Reply::Outcome>{LinkTransport::Reply::Outcome::Queued});
     waitForRequests(1);
     QCOMPARE(hub->requests().first(), QByteArray("#01010100011102:010310050002E5\r\n"));
 }

@@ -161,16 +161,14 @@ void TestLinkWindows::busyApplySendsNoClaim()
         LinkProbe::oscDataReadRunning(window->link());
     dialog()->show();
     dialog()->m_addressBox->setCurrentText("0B");
-    const int claims = hub->controls("@FCG").size();
+    const int claims = hub->controls("@FCG").size() - peerlink::claimAnswers(*hub);
     QTest::mouseClick(dialog()->findChild<QPushButton *>(button), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(boxCloser->texts(), QStringList{text}, 10000);
     QVERIFY(dialog()->isVisible());
     QCOMPARE(g_485Address, QString("01"));
-    // The client writes in order: once a later probe is at the hub, a claim would be too.
-    const int probes = hub->controls("@FEPY").size();
-    LinkProbe::hubProbeTick(window->link());
-    QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
-    QCOMPARE(hub->controls("@FCG").size(), claims);
+    // The client writes in order: once a later answer is at the hub, a claim would be too.
+    QVERIFY(peerlink::caughtUp(*hub));
+    QCOMPARE(hub->controls("@FCG").size() - peerlink::claimAnswers(*hub), claims);
 }
 
 void TestLinkWindows::applyClaimsNewAddressAndPolls()

@@ -5,6 +5,7 @@
 #include "../support/linkprobe.h"
 #include "../support/peerlink.h"
 #include "../support/messagerecorder.h"
+#include "../support/outcomespy.h"
 #include "edition.h"
 #include "hubpacket.h"
 #include "hubrings.h"
@@ -107,15 +108,10 @@ void TestMainWindowLink::openLink()
     LinkProbe::resendsHeld(window->link()); // no resends: every request is the poll's own
 }
 
-// Returns once the console has taken in all the hub sent before: the hub echoes a probe on
-// the same socket, behind what it had sent.
+// Returns once the console has taken in all the hub sent before.
 void TestMainWindowLink::hubCaughtUp()
 {
-    const TcpClient *client = LinkProbe::hubClient(window->link());
-    QCOMPARE(client->probeCount(), 0);
-    LinkProbe::hubProbeTick(window->link());
-    QCOMPARE(client->probeCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(client->probeCount(), 0, 10000);
+    QVERIFY(peerlink::caughtUp(*hub));
 }
 
 struct Wire
@@ -245,12 +241,13 @@ void TestMainWindowLink::linkLabel()
     QFETCH(QString, colour);
     QFETCH(int, flag);
     openLink();
-    QSignalSpy flags(window.get()->link(), &DriveLink::emitFlag1);
-    LinkProbe::pollCycleAt(window->link(), LinkProbe::pollStep(window->link()), 4);
     if (silentTicks >= 0) {
+        // The drive answered the poll through its once-per-cycle reads, then fell silent.
         QVERIFY(peerlink::driveBack(*hub, window->link()));
+        QVERIFY(peerlink::pollRanTo(*hub, window->link(), 4));
         peerlink::silentThrough(window->link(), silentTicks);
     }
+    QSignalSpy flags(window.get()->link(), &DriveLink::emitFlag1);
     window->link()->set_time();
     QCOMPARE(label(*window)->text(), text);
     QVERIFY(label(*window)->styleSheet().contains(colour));
@@ -307,11 +304,9 @@ void TestMainWindowLink::stationChangeReaddressesResend()
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     g_485Address = "0B";
     window->link()->setStation("0B");
-    // The client's own wait before a resend: five silent ticks. Its timer may resend again
-    // later; the first resend is the one that counts.
-    LinkProbe::setResendThreshold(window->link(), HubRings::NormalResendThreshold);
-    for (int tick = 0; tick < 6; ++tick)
-        LinkProbe::hubResendTick(window->link());
+    // The hub turns the request away, then gives the console its turn: it goes again.
+    hub->send("$01");
+    hub->send("$02");
     QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() >= 2, 10000);
     QCOMPARE(hub->requests().at(1),
              "#010B01000111" "02" + modbus::buildReadFrame("0B", 0x1005, 2));
@@ -340,7 +335,8 @@ void TestMainWindowLink::reconnectLoopInHubModeRestartsPolling()
     // Time-outs of another rate: the loop must put the line's own back when it polls again.
     LinkProbe::setReplyTimeouts(window->link(), 9600);
     QVERIFY(LinkProbe::replyTimeouts(window->link())[0] != 10);
-    LinkProbe::pollCycleAt(window->link(), LinkProbe::pollStep(window->link()), 4);
+    QVERIFY(peerlink::driveBack(*hub, window->link()));
+    QVERIFY(peerlink::pollRanTo(*hub, window->link(), 4));
     LinkProbe::reconnectLoopRunning(window->link(), 1999);
     window->link()->set_time3();
     QCOMPARE(LinkProbe::failureCount(window->link()), 2000);
@@ -397,22 +393,30 @@ void TestMainWindowLink::startedWithoutHubShowsTimeout()
     QCOMPARE(LinkProbe::failureCount(window->link()), 1000);
 }
 
-// A command that finds its ring full is not queued, and the caller is told so.
+// A write that finds its ring full is not queued, and the window that wrote it is told so at
+// once; polls have a ring of their own. The drive behind the hub stays silent meanwhile.
 void TestMainWindowLink::fullRingRefusesPacket()
 {
-    QVERIFY(!LinkProbe::enqueueHubPacket(window->link(), ":01061000000100\r\n", 0, 1, 6, 1)); // no hub link yet
     openLink();
-    const QByteArray frame = modbus::buildWriteSingleFrame("01", 0x1000, 1);
-    QVERIFY(LinkProbe::enqueueHubPacket(window->link(), QString::fromLatin1(frame), 0, 1, 6, 1));
+    QVERIFY(peerlink::driveBack(*hub, window->link()));
+    OutcomeSpy written(window.get()->link(), OutcomeSpy::Scope);
+    const int reg = 0x10D2;
+    window->link()->sendSingleWrite(reg, 1);
     // That one is in flight and unanswered; the ring holds every other slot.
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
-    for (int i = 0; i < LinkProbe::hubRings(window->link())->maxUnsent(); ++i)
-        QVERIFY2(LinkProbe::enqueueHubPacket(window->link(), QString::fromLatin1(frame), 0, 1, 6, 1),
-                 qPrintable(QString::number(i)));
-    QVERIFY(!LinkProbe::enqueueHubPacket(window->link(), QString::fromLatin1(frame), 0, 1, 6, 1));
-    // Polls have a ring of their own.
-    QVERIFY(LinkProbe::enqueueHubPacket(window->link(), QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2)),
-                                     1, 0, 1, 2));
+    const HubRings *rings = LinkProbe::hubRings(window->link());
+    for (int i = 0; i < rings->maxUnsent(); ++i)
+        window->link()->sendSingleWrite(reg, 2 + i);
+    QCOMPARE(rings->unsentCommands(), rings->maxUnsent());
+    QCOMPARE(written.size(), 0);
+    window->link()->sendSingleWrite(reg, 100);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.first(), (QList<QVariant>{reg, false}));
+    QCOMPARE(rings->unsentCommands(), rings->maxUnsent());
+    // The poll's read is queued in its own ring all the same.
+    const int polls = rings->unsentPolls();
+    window->link()->set_time();
+    QCOMPARE(rings->unsentPolls(), polls + 1);
 }
 
 using TimerSlot = void (DriveLink::*)();

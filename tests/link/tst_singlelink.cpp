@@ -14,6 +14,7 @@
 #include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "modbus.h"
+#include "refusalcount.h"
 #include "pollpacket.h"
 #include "recordinglinks.h"
 #include "../monitor/windowtesthelpers.h"
@@ -297,9 +298,10 @@ void TestSingleLink::recoveredLinkShowsNoBox()
 // in this console's style; the once-per-cycle reads run again once it is back.
 void TestSingleLink::supervisionShowsTheLinkBroken()
 {
-    window->link()->createTimers();
+    openLink();
+    QVERIFY(peerlink::driveBack(*hub, window->link()));
+    QVERIFY(peerlink::pollRanTo(*hub, window->link(), 3));
     LinkProbe::reconnectLoopRunning(window->link(), 20);
-    LinkProbe::pollCycleAt(window->link(), LinkProbe::pollStep(window->link()), 3);
     window->link()->set_time3();
     QCOMPARE(LinkProbe::failureCount(window->link()), 21);
     QCOMPARE(window->linkStatusLabel()->text(), QStringLiteral("通讯超时"));
@@ -310,19 +312,26 @@ void TestSingleLink::supervisionShowsTheLinkBroken()
     QVERIFY2(boxCloser->texts().isEmpty(), qPrintable(boxCloser->texts().join(" | ")));
 }
 
-// A configuration write that the drive answers with anything but its echo is reported: the
-// hub does not send it again.
+// A configuration write that the drive refuses goes again as it was; refused up to the limit
+// it is reported once, with its register, and goes no more.
 void TestSingleLink::unechoedConfigWriteReported()
 {
     sink.clear();
     window->setMessageSink(&sink);
+    openLink();
+    QVERIFY(peerlink::driveBack(*hub, window->link()));
     OutcomeSpy unconfirmed(window.get()->link(), OutcomeSpy::Unconfirmed);
-    LinkProbe::replyAnswers(window->link(), modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001));
-    LinkProbe::dispatchHubReply(window->link(),
-                                LinkReply{8, 0, 0, modbus::finishAsciiFrame(":018602", 6), LinkReply::Verdict::Refused},
-                                false);
-    QCOMPARE(unconfirmed.count(), 1);
+    hub->refuseWrites = RefusalCount::kLimit;
+    hub->autoReply = true;
+    window->link()->queueConfigWrite({CommandQueue::ConfigStep(1), 0x12AE, 0x0001, "00010002"});
+    window->link()->set_time8();
+    QTRY_COMPARE_WITH_TIMEOUT(unconfirmed.count(), 1, 10000);
     QCOMPARE(unconfirmed.first().at(1).toString(), QStringLiteral("12AE"));
+    const QList<QByteArray> sent = hub->controls("#03");
+    QCOMPARE(sent.size(), int(RefusalCount::kLimit));
+    for (const QByteArray &packet : sent)
+        QCOMPARE(packet.mid(15), modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001));
+    QCOMPARE(hub->refuseWrites, 0);
     QCOMPARE(sink.messages.size(), 1);
     QVERIFY2(sink.messages.first().text.contains(QStringLiteral("未得到驱动器确认")),
              qPrintable(sink.messages.first().text));

@@ -90,6 +90,9 @@ private slots:
     void channelsKeepNamesAndLegendShowsThem();
     void legendOnTheCanvasFollowsNewNames();
     void controlsKeepTheirSizeInTheShellsRoom();
+    void contentsRefusedByDrive_data();
+    void contentsRefusedByDrive();
+    void contentsAnsweredByAnotherStation();
     void contentsRefusedWhileLinkBroken();
     void testValueEnter_data();
     void testValueEnter();
@@ -343,6 +346,66 @@ void TestScopeControls::contentsRefusedEchoTriedAgain()
     QCOMPARE(m_hub->controls("#03").size(), 3 + refusals);
     QCOMPARE(link()->parameterTable().valueText(drive().contents[0]), QStringLiteral("2"));
     QCOMPARE(scope()->m_vout0_QComboBox->currentText(), shown);
+}
+
+void TestScopeControls::contentsRefusedByDrive_data()
+{
+    QTest::addColumn<int>("refusals"); // exception replies to the last content in a row
+    QTest::newRow("refused once") << 1;
+    QTest::newRow("refused up to the limit") << int(RefusalCount::kLimit);
+}
+
+// The drive refuses the last channel content with its exception reply, the hub answering
+// every write on its own: the refused write goes again as it was, and the window says the
+// contents are set only once the drive took it, failed only once it was given up.
+void TestScopeControls::contentsRefusedByDrive()
+{
+    QFETCH(int, refusals);
+    const bool givenUp = refusals >= RefusalCount::kLimit;
+    link()->parameterTable().setValueText(drive().contents[3], QStringLiteral("2"));
+    m_shell->m_monitor->updateOSCValue();
+    scope()->m_vout3_QComboBox->setCurrentIndex(4); // "3: Q轴电流给定"
+    m_hub->refuseWrites = refusals;
+    m_hub->refuseAddress = drive().contents[3].toUpper().toLatin1();
+    m_hub->autoReply = true;
+    QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
+    const QString done = givenUp ? QStringLiteral("通道内容设置失败") : QStringLiteral("通道内容设置成功");
+    QTRY_VERIFY_WITH_TIMEOUT(showed(done), 10000);
+    QCOMPARE(m_hub->refuseWrites, 0);
+    QVERIFY(!showed(givenUp ? QStringLiteral("通道内容设置成功") : QStringLiteral("通道内容设置失败")));
+    // The last content went once and again after each refusal short of the limit.
+    const QList<QByteArray> sent = m_hub->controls("#03");
+    QCOMPARE(sent.size(), 3 + (givenUp ? refusals : refusals + 1));
+    for (int i = 3; i < sent.size(); ++i)
+        QCOMPARE(regAndValue(sent.at(i)), written(drive().contents[3], 3));
+    QCOMPARE(link()->parameterTable().valueText(drive().contents[3]),
+             givenUp ? QStringLiteral("2") : QStringLiteral("3"));
+}
+
+// Another station's drive answers the channel contents: no answer of it confirms or refuses
+// anything. Once the hub turns the content in flight away and gives the console its turn, it
+// goes again, and its own drive's echoes end the write.
+void TestScopeControls::contentsAnsweredByAnotherStation()
+{
+    scope()->m_vout3_QComboBox->setCurrentIndex(4); // "3: Q轴电流给定"
+    m_hub->answerAs = "02";
+    m_hub->autoReply = true;
+    QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_hub->controls("#03").size(), 1, 10000);
+    QVERIFY(peerlink::caughtUp(*m_hub));
+    QCOMPARE(m_hub->controls("#03").size(), 1); // still awaited: the next waits behind it
+    QVERIFY(!showed(QStringLiteral("通道内容设置成功")));
+    QVERIFY(!showed(QStringLiteral("通道内容设置失败")));
+    m_hub->answerAs.clear();
+    m_hub->send("$01");
+    m_hub->send("$02");
+    QTRY_VERIFY_WITH_TIMEOUT(showed(QStringLiteral("通道内容设置成功")), 10000);
+    QVERIFY(!showed(QStringLiteral("通道内容设置失败")));
+    const QList<QByteArray> sent = m_hub->controls("#03");
+    QCOMPARE(sent.size(), 5);
+    QCOMPARE(sent.at(1), sent.at(0));
+    QCOMPARE(regAndValue(sent.last()), written(drive().contents[3], 3));
+    QCOMPARE(link()->parameterTable().valueText(drive().contents[3]), QStringLiteral("3"));
 }
 
 void TestScopeControls::contentsRefusedWhileLinkBroken()

@@ -6,6 +6,7 @@
 #include "drivelink.h"
 #include "../support/linkprobe.h"
 #include "../support/outcomespy.h"
+#include "../support/peerlink.h"
 #include "../support/refusedwrites.h"
 #include "edition.h"
 #include "../link/hubwritetest.h"
@@ -424,10 +425,8 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QSignalSpy dispatched(window.get()->link(), &DriveLink::hubReplyDispatched);
     hub->send(ScriptedHub::replyFor(commands().last()));
-    // A probe's echo behind it: once that is handled, so is the repeat.
-    LinkProbe::hubProbeTick(window->link());
-    hub->send("@FEPY01");
-    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->probeCount(), 0, 10000);
+    // The hub's question behind it: once that is answered, the repeat was handled.
+    QVERIFY(peerlink::caughtUp(*hub));
     // The repeat answers nothing and is not dispatched again.
     QCOMPARE(dispatched.size(), 0);
     QCOMPARE(finished.size(), 1);

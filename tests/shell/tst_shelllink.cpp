@@ -4,6 +4,7 @@
 #include "../link/scriptedhub.h"
 #include "../support/tablecontrols.h"
 #include "../support/shellfixture.h"
+#include "../support/peertransfers.h"
 #include "../support/linkprobe.h"
 #include "initreadtablewindow.h"
 #include "linkglobals.h"
@@ -102,7 +103,8 @@ void TestShellLink::startupReadRunsOnce()
     if (table()->descriptionShown() != notesShown)
         tableControl<QCheckBox>(table(), "checkBox_2")->click();
     table()->link()->setLinkPath(LinkPath::Hub);
-    LinkProbe::hubRingsFresh(table()->link());
+    // The drive answers the poll read still on its way: nothing is awaited on the hub link.
+    QVERIFY(peertransfer::pollsAnswered(*m_hub, table()->link()));
     m_shell->m_monitor->m_startupReadState = 2;
     QString warning;
     if (notesShown)

@@ -52,6 +52,14 @@ public:
     static const HubPump *hubPump(const DriveLink *link) { return link->m_hubPump; }
     static const TcpClient *hubClient(const DriveLink *link) { return link->m_tcpClient; }
     static const DirectLinkTransport *usbLink(const DriveLink *link) { return direct(link)->m_usbLink; }
+    // Requests on the direct link in use not answered yet (none without a direct link).
+    static int directUnanswered(const DriveLink *link)
+    {
+        const DirectLinkTransport *way = link->linkPath() == LinkPath::UsbSpi ? direct(link)->m_spiLink
+                                         : link->linkPath() == LinkPath::Usb  ? direct(link)->m_usbLink
+                                                                              : nullptr;
+        return way ? way->unanswered() : 0;
+    }
     // The reply dispatcher, whose decoding and monitor sync tests call as steps below.
     static const ReplyDispatcher *replies(const DriveLink *link) { return link->m_replies; }
     static const HubRings *hubRings(const DriveLink *link) { return link->hubRings(); }
@@ -129,6 +137,8 @@ public:
     // ---- named set-ups ----
     // Each stands for a state the program can be in, and sets every field of it together.
 
+    // Set by hand: the decoder tests and the direct links' cycle start from steps no run of
+    // the hub's answers leads to.
     // The poll cycle stands at read `step`, its once-per-cycle reads at `subStep`; with
     // `polledOver`, the last poll tick went over that link.
     static void pollCycleAt(DriveLink *link, int step, int subStep)
@@ -190,50 +200,6 @@ public:
                                                           value.toUInt(nullptr, 16));
         t->m_downloadRowAwaited = true;
     }
-    // The download's calibration read runs: `reads` reads went out, no reply came yet.
-    static void calibrationReadRunning(DriveLink *link, int reads)
-    {
-        link->createTimers();
-        TableTransfer *t = transfer(link);
-        t->m_isDownloading = true;
-        t->m_calibReplyCount = 0;
-        t->m_calibDownloadStarted = false;
-        link->m_scheduler->hold(LinkScheduler::Hold::Download);
-        queue(link)->startCalibrationReads();
-        t->m_calibrationReadCount = reads;
-    }
-    // Command `code` (0: none) went out; on the hub its timer stopped with it.
-    static void commandGone(DriveLink *link, int code)
-    {
-        link->createTimers();
-        queue(link)->m_setTimer5_flag = code;
-        queue(link)->m_timer5->stop();
-    }
-    // The EEPROM save asked for by `source` went out through the hub and waits for its echo:
-    // its timer stopped with it, and the command timer and the hub's resends wait long, as for
-    // no other command.
-    static void saveGone(DriveLink *link, int source)
-    {
-        link->createTimers();
-        link->m_eepromSaveSource = source;
-        CommandQueue *q = queue(link);
-        q->m_setTimer5_flag = EepromSaveCommand;
-        q->m_timer5->setInterval(8000);
-        q->m_timer5->stop();
-        link->setResendThreshold(HubRings::SaveResendThreshold);
-    }
-    // A configuration write went out and its echo is awaited with the configuration timer
-    // still running and polling held, as on the direct links (through the hub the timer stops
-    // with the write unless another follows).
-    static void configWriteGone(DriveLink *link)
-    {
-        link->createTimers();
-        link->m_scheduler->hold(LinkScheduler::Hold::ConfigWrite);
-        queue(link)->m_setTimer8_flag = CommandQueue::ConfigStep::None;
-        queue(link)->m_timer8->start();
-    }
-    // The hub reply being dispatched answers `frame`.
-    static void replyAnswers(DriveLink *link, const QByteArray &frame) { queue(link)->m_echoedFrame = frame; }
     // The USB link talks to `peer` instead of the device; nullptr gives it its own back.
     static void usbThrough(DriveLink *link, DirectLinkTransport *peer)
     {
@@ -250,34 +216,23 @@ public:
     // The hub client waits longer than any test before it resends a packet on its own, as it
     // waits long while a save runs: each request goes once. A packet the hub refused still
     // goes again on the hub's turn.
+    // Set by hand: the resend is the client's own timer, which no message of the hub puts off.
     static void resendsHeld(DriveLink *link) { link->setResendThreshold(1000 * 1000); }
-    // The hub rings as the hub link makes them: nothing queued, nothing awaited.
-    static void hubRingsFresh(DriveLink *link)
-    {
-        if (HubRings *rings = link->hubRings())
-            rings->reset();
-    }
     // The table read's own tick is a minute away: only the hub's answers move the read on.
+    // Set by hand: the read's tick is the console's own timer, which no peer slows.
     static void tableReadTicksHeld(DriveLink *link) { transfer(link)->m_timer2->setInterval(60 * 1000); }
 
     // ---- steps ----
-    // The hub link's workings, which tests drive step by step: the reply time-outs, queueing
-    // packets, a failure, the resend threshold, the client's resend check and probe, and the
-    // reply dispatcher's decoding and monitor sync.
+    // The hub link's workings, which tests drive step by step: the reply time-outs, a failure,
+    // and the reply dispatcher's decoding and monitor sync.
     static void setReplyTimeouts(DriveLink *link, int baudRate) { link->setReplyTimeouts(baudRate); }
-    static bool enqueueHubPacket(DriveLink *link, const QString &frame, int requestKind, int step,
-                                 int transferClass, int count)
-    {
-        return link->enqueueHubPacket(frame, requestKind, step, transferClass, count);
-    }
+    // Called by hand: the decoder tests hand in replies in an order no poll of the hub asks for.
     static void dispatchHubReply(DriveLink *link, const LinkReply &reply, bool tableRead)
     {
         link->dispatchHubReply(reply, tableRead);
     }
+    // Called by hand: only a direct link's lost or gone device reaches it.
     static void handleLinkFailure(DriveLink *link, int cause) { link->handleLinkFailure(cause); }
-    static void setResendThreshold(DriveLink *link, int ticks) { link->setResendThreshold(ticks); }
-    static void hubResendTick(DriveLink *link) { link->m_tcpClient->set_time2(); }
-    static void hubProbeTick(DriveLink *link) { link->m_tcpClient->set_time3(); }
     // The pump looks at the rings now, as when the link path turns to the hub.
     static void hubPumpStart(DriveLink *link) { link->m_hubPump->startPump(); }
     static void decodeStatusBlock(DriveLink *link, const linkprofile::StatusRead &read, const LinkReply &reply)
@@ -396,8 +351,10 @@ public:
     // The hub link as a station claim leaves it: taken by the hub, nothing in its rings.
     static void hubLinkFresh(DriveLink *link)
     {
-        hubRingsFresh(link);
-        link->hubRings()->setConnectCalvenor(true);
+        if (HubRings *rings = link->hubRings()) {
+            rings->reset();
+            rings->setConnectCalvenor(true);
+        }
     }
 
 private:

@@ -34,6 +34,43 @@ inline bool driveLost(ScriptedHub &hub, const DriveLink *link)
     return QTest::qWaitFor([link] { return link->isLinkBroken(); }, 10000);
 }
 
+// The console's answers to the hub's claim question ("@FCG" and station "00"), told apart
+// from the console's own claims.
+inline int claimAnswers(const ScriptedHub &hub)
+{
+    int answers = 0;
+    for (const QByteArray &message : hub.controls("@FCG"))
+        answers += message.size() == 8 && message.endsWith("00");
+    return answers;
+}
+
+// Each side has taken in what the other sent so far: the hub asks for the console's claim
+// behind everything it sent, and the console's answer comes behind everything it wrote.
+inline bool caughtUp(ScriptedHub &hub, int ms = 10000)
+{
+    const int before = claimAnswers(hub);
+    hub.send("@FCG00");
+    return QTest::qWaitFor([&hub, before] { return claimAnswers(hub) > before; }, ms);
+}
+
+// The poll runs, the hub's drive answering every read, until its once-per-cycle reads stand
+// at `subStep` with no read awaited; the hub answers as before afterwards.
+inline bool pollRanTo(ScriptedHub &hub, DriveLink *link, int subStep, int ms = 10000)
+{
+    const bool answering = hub.autoReply;
+    hub.autoReply = true;
+    const bool reached = QTest::qWaitFor([&] {
+        if (LinkProbe::pollReplyPending(link))
+            return false;
+        if (LinkProbe::startupStep(link) == subStep)
+            return true;
+        link->set_time();
+        return false;
+    }, ms);
+    hub.autoReply = answering;
+    return reached;
+}
+
 // The drive, up until now, stays silent through `ticks` of the link's supervision: each tick
 // counts one more request gone unanswered (past twenty the link counts as broken and tries
 // its device again).

@@ -10,6 +10,7 @@
 #include "../link/scriptedhub.h"
 
 #include "drivelink.h"
+#include "hubrings.h"
 #include "mainwindow.h"
 
 #include <QAction>
@@ -26,6 +27,25 @@ inline QList<QByteArray> pollRequests(const ScriptedHub &hub)
         if ((request.mid(1, 2) == "01" || request.mid(1, 2) == "02") && request.mid(5, 2) != "02")
             polls << request;
     return polls;
+}
+
+// The drive answers each poll read the link awaits, until none is awaited or queued.
+inline bool pollsAnswered(ScriptedHub &hub, const DriveLink *link)
+{
+    int pollsAnswered = 0;
+    return QTest::qWaitFor([&] {
+        const HubRings *rings = LinkProbe::hubRings(link);
+        if (!rings)
+            return false;
+        if (!rings->pollReplyPending() && rings->unsentPolls() == 0)
+            return true;
+        const QList<QByteArray> polls = pollRequests(hub);
+        if (rings->pollReplyPending() && polls.size() > pollsAnswered) {
+            pollsAnswered = polls.size();
+            hub.send(ScriptedHub::replyFor(polls.last()));
+        }
+        return false;
+    }, 10000);
 }
 
 // The read started by the tool bar's "读取": on every link it stands before its first block

@@ -47,6 +47,8 @@ private slots:
     void cleanup();
     void wrongEchoIsNoConfirmation_data();
     void wrongEchoIsNoConfirmation();
+    void runRowsToldEach();
+    void commandAnsweredAfterItsTick();
 
 private:
     // The register the writer writes first, and the words the drive holds once it landed.
@@ -204,6 +206,71 @@ void TestUsbEchoes::wrongEchoIsNoConfirmation()
         QCOMPARE(m_sim.values(QStringLiteral("get %1").arg(reg)).value(0), landed(writer));
     if (writer == DownloadRow)
         QCOMPARE(m_sink.texts.contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), !givenUp);
+}
+
+void TestUsbEchoes::runRowsToldEach()
+{
+    // A DI run of three rows: the first echoed wrongly once (it goes again and lands), the
+    // second refused by the drive to the limit, the third taken at once. Each row is told on
+    // its own; the refused one shows the drive's word again, and one box says the run failed.
+    const int base = address(DiDoRow);
+    const QString rows[3] = {hex4(base), hex4(base + 1), hex4(base + 2)};
+    for (const QString &reg : rows)
+        QCOMPARE(m_sim.command(QStringLiteral("set %1 7").arg(reg)), QStringLiteral("ok"));
+    m_usb->misecho(Fault::Value, base, 1);
+    QCOMPARE(m_sim.command(QStringLiteral("usb refuse %1 %2").arg(rows[1]).arg(RefusalCount::kLimit)),
+             QStringLiteral("ok"));
+    ParameterTable &table = m_window->parameterTable();
+    QVERIFY(table.setValueText(rows[1], QStringLiteral("9")));
+    OutcomeSpy confirmed(link(), OutcomeSpy::Confirmed);
+    OutcomeSpy unconfirmed(link(), OutcomeSpy::Unconfirmed);
+    const auto told = [](const OutcomeSpy &spy) {
+        QStringList registers;
+        for (const QList<QVariant> &args : spy)
+            registers << args.at(1).toString();
+        return registers;
+    };
+
+    link()->queueDiDoRun({1, QStringLiteral("001100220033"), QStringLiteral("111")});
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.filter(failure(DiDoRow)).isEmpty(), 10000);
+    QCOMPARE(m_sink.texts.size(), 1);
+    QCOMPARE(told(confirmed), (QStringList{rows[0], rows[2]}));
+    QCOMPARE(told(unconfirmed), QStringList{rows[1]});
+    QCOMPARE(m_usb->writes(), 2);
+    QCOMPARE(m_sim.values(QStringLiteral("get %1").arg(rows[0])).value(0), QStringLiteral("0011"));
+    QCOMPARE(m_sim.values(QStringLiteral("get %1").arg(rows[1])).value(0), QStringLiteral("0007"));
+    QCOMPARE(m_sim.values(QStringLiteral("get %1").arg(rows[2])).value(0), QStringLiteral("0033"));
+    // The refused row is read back: the table shows what the drive kept.
+    QTRY_VERIFY_WITH_TIMEOUT(table.valueText(rows[1]) != QStringLiteral("9"), 10000);
+    QCOMPARE(table.valueText(rows[1]).toInt(nullptr, 16), 7);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::pollTimer(link())->isActive(), 10000);
+}
+
+void TestUsbEchoes::commandAnsweredAfterItsTick()
+{
+    // The command timer's tick only queues its write: the tick returns with nothing on the
+    // wire and nothing told; the echo then reaches the command timer, which ends the command
+    // once, and polling runs again.
+    const int reg = address(SetPoint);
+    QCOMPARE(m_sim.command(QStringLiteral("set %1 0").arg(hex4(reg))), QStringLiteral("ok"));
+    m_usb->misecho(Fault::Value, reg, 0); // counts its writes, echoes them as they come
+    OutcomeSpy confirmed(link(), OutcomeSpy::Confirmed);
+    QVERIFY(link()->queueCommand({LeftSpeedSetCommand, 0x7B, QString(), 0}));
+    link()->set_time5();
+    QVERIFY(confirmed.isEmpty());
+    QCOMPARE(m_usb->writes(), 0);
+    QVERIFY(LinkProbe::directUnanswered(link()) > 0);
+    QVERIFY(!LinkProbe::pollTimer(link())->isActive());
+
+    QTRY_COMPARE_WITH_TIMEOUT(confirmed.size(), 1, 10000);
+    QCOMPARE(confirmed.first().at(0).toInt(), 5);
+    QCOMPARE(confirmed.first().at(1).toString(), hex4(reg));
+    QCOMPARE(m_usb->writes(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::pollTimer(link())->isActive(), 10000);
+    QVERIFY(!LinkProbe::writeTimer(link(), 5)->isActive());
+    QCOMPARE(m_usb->writes(), 1);
+    QCOMPARE(m_sim.values(QStringLiteral("get %1").arg(hex4(reg))).value(0), landed(SetPoint));
+    QVERIFY(m_sink.texts.isEmpty());
 }
 
 QTEST_MAIN(TestUsbEchoes)

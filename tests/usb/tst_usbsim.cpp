@@ -647,16 +647,21 @@ void TestUsbSimSingle::lostAndRecovered()
     QFETCH(QString, link);
     QVERIFY(open(link));
     driveLink()->holdPolling(); // ticks by hand: the adapter's cycle is a second long
-    driveLink()->set_time();
+    // A tick's read is answered after the tick returned: the link shows what it came to then.
+    const auto tick = [this] {
+        driveLink()->set_time();
+        return QTest::qWaitFor([this] { return LinkProbe::directUnanswered(driveLink()) == 0; }, 10000);
+    };
+    QVERIFY(tick());
     QCOMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     BoxCatcher boxes;
     QCOMPARE(m_sim.command(link + " silent on"), QString("ok"));
     for (int i = 0; i < 25 && m_window->linkStatusLabel()->text() != QStringLiteral("通讯超时"); ++i)
-        driveLink()->set_time();
+        QVERIFY(tick());
     QCOMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯超时"));
     QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
     driveLink()->holdPolling();
-    driveLink()->set_time();
+    QVERIFY(tick());
     QCOMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     QCOMPARE(driveLink()->linkFailureCount(), 0);
     // The supervision loop sees the link back and says nothing.

@@ -3,10 +3,12 @@
 // scripted port, the USB-SPI frames and their text forms.
 
 #include "libusbport.h"
+#include "modbus.h"
 #include "spiframe.h"
 #include "spitext.h"
 #include "usblink.h"
 #include "usbreplyguard.h"
+#include "usbspiadapter.h"
 
 #include <libusb.h>
 
@@ -115,6 +117,21 @@ struct GuardedPort
     std::unique_ptr<UsbReplyGuard> guard;
 };
 
+// An adapter that keeps what it clocks out and clocks nothing back (no reply marks).
+class RecordingAdapter : public UsbSpiAdapter
+{
+public:
+    long OpenDevice(uint32_t) override { return 1; }
+    bool SetStream(uint32_t, uint32_t) override { return true; }
+    bool StreamSPI4(uint32_t, uint32_t, uint32_t length, uint8_t *buffer) override
+    {
+        exchanges << QByteArray(reinterpret_cast<const char *>(buffer), int(length));
+        return true;
+    }
+
+    QList<QByteArray> exchanges;
+};
+
 const QByteArray kReadA = ":010310000004E8\r\n";
 const QByteArray kReadB = ":010310040004E4\r\n";
 const QByteArray kReplyA = ":01030811112222333344443C\r\n";
@@ -138,6 +155,9 @@ private slots:
     void guardReportsDeviceGone();
     void usbTransportOutcomes_data();
     void usbTransportOutcomes();
+    void requestsGoOneAtATime_data();
+    void requestsGoOneAtATime();
+    void spiRefusesAtOnceAndAnswersLater();
     void requestFrames_data();
     void requestFrames();
     void replyMarks_data();
@@ -325,7 +345,7 @@ void TestUsbUnits::usbTransportOutcomes()
     const QByteArray save = ":0106101E000AC7\r\n";
     port->answers[kReadA] = kReplyA;
     port->answers[save] = save;
-    // Every answer comes on the signal, before the send returns, with the request it answers.
+    // Every answer comes on the signal, after the send returned, with the request it answers.
     QVector<QPair<LinkTransport::Request, LinkTransport::Reply>> answers;
     connect(&usb, &LinkTransport::answered, this,
             [&answers](const LinkTransport::Request &request, const LinkTransport::Reply &reply) {
@@ -340,7 +360,8 @@ void TestUsbUnits::usbTransportOutcomes()
         port->gone = step == QLatin1String("gone");
         const int before = answers.size();
         QVERIFY(usb.send(request));
-        QCOMPARE(answers.size(), before + 1);
+        QCOMPARE(answers.size(), before);
+        QTRY_COMPARE(answers.size(), before + 1);
         QCOMPARE(answers.last().first.frame, request.frame);
         const DirectLinkTransport::Reply reply = answers.last().second;
         seen << names.value(reply.outcome);
@@ -348,6 +369,83 @@ void TestUsbUnits::usbTransportOutcomes()
             QCOMPARE(reply.reply, step == QLatin1String("save") ? save : kReplyA);
     }
     QCOMPARE(seen, outcomes);
+}
+
+void TestUsbUnits::requestsGoOneAtATime_data()
+{
+    QTest::addColumn<bool>("firstAnswered");
+    QTest::newRow("first answered") << true;
+    QTest::newRow("first silent") << false;
+}
+
+void TestUsbUnits::requestsGoOneAtATime()
+{
+    // Two requests sent back to back: both sends return with nothing on the wire yet; then
+    // the line carries the first and its reply (or its read's time-out) before the second
+    // goes, and each answer comes with its own request, naming the sender's timer and step.
+    QFETCH(bool, firstAnswered);
+    auto owned = std::make_unique<ScriptedPort>();
+    ScriptedPort *port = owned.get();
+    UsbTransport usb(std::move(owned));
+    QVERIFY(usb.open());
+    port->transfers.clear();
+    if (firstAnswered)
+        port->answers[kReadA] = kReplyA;
+    port->answers[kReadB] = kReplyB;
+    QVector<QPair<LinkTransport::Request, LinkTransport::Reply>> answers;
+    connect(&usb, &LinkTransport::answered, this,
+            [&answers](const LinkTransport::Request &request, const LinkTransport::Reply &reply) {
+                answers.append({request, reply});
+            });
+
+    QVERIFY(usb.send(LinkTransport::request(kReadA, {}, 3, 7)));
+    QVERIFY(usb.send(LinkTransport::request(kReadB, {}, 4, 9)));
+    QVERIFY(port->transfers.isEmpty());
+    QVERIFY(answers.isEmpty());
+    QCOMPARE(usb.unanswered(), 2);
+
+    QTRY_COMPARE(answers.size(), 2);
+    const auto text = [](const QByteArray &b) { return QString::fromLatin1(b); };
+    QCOMPARE(port->transfers,
+             (QStringList{"write 1 " + text(kReadA), "read 81 " + (firstAnswered ? text(kReplyA) : "none"),
+                          "write 1 " + text(kReadB), "read 81 " + text(kReplyB)}));
+    QCOMPARE(answers.at(0).first.frame, kReadA);
+    QCOMPARE(answers.at(0).first.timer, 7);
+    QCOMPARE(answers.at(0).first.step, 3);
+    QCOMPARE(answers.at(0).second.outcome,
+             firstAnswered ? LinkTransport::Reply::Outcome::Replied : LinkTransport::Reply::Outcome::Lost);
+    QCOMPARE(answers.at(1).first.timer, 9);
+    QCOMPARE(answers.at(1).second.reply, kReplyB);
+    QCOMPARE(usb.unanswered(), 0);
+}
+
+void TestUsbUnits::spiRefusesAtOnceAndAnswersLater()
+{
+    // On the adapter too a send only queues: a request with no form there is refused by the
+    // send and never answered; one with a form goes out once the send returned, and a buffer
+    // back without reply marks answers it as silence.
+    auto owned = std::make_unique<RecordingAdapter>();
+    RecordingAdapter *adapter = owned.get();
+    SpiTransport spi(std::move(owned));
+    QVERIFY(spi.open());
+    QVector<QPair<LinkTransport::Request, LinkTransport::Reply>> answers;
+    connect(&spi, &LinkTransport::answered, this,
+            [&answers](const LinkTransport::Request &request, const LinkTransport::Reply &reply) {
+                answers.append({request, reply});
+            });
+
+    QVERIFY(!spi.send(LinkTransport::request(modbus::buildReadFrame("01", 0x1005, spiframe::kMaxReadCount + 1), {},
+                                             0, 9)));
+    QVERIFY(spi.send(LinkTransport::request(modbus::buildReadFrame("01", 0x1005, 2), {}, 0, 7)));
+    QVERIFY(adapter->exchanges.isEmpty());
+    QVERIFY(answers.isEmpty());
+
+    QTRY_COMPARE(answers.size(), 1);
+    QCOMPARE(adapter->exchanges.size(), 1);
+    QCOMPARE(answers.first().first.timer, 7);
+    QCOMPARE(answers.first().second.outcome, LinkTransport::Reply::Outcome::Silent);
+    QCoreApplication::processEvents();
+    QCOMPARE(answers.size(), 1);
 }
 
 void TestUsbUnits::requestFrames_data()

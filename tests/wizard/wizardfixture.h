@@ -136,12 +136,7 @@ protected:
     void settle()
     {
         QTRY_VERIFY_WITH_TIMEOUT(commandsIdle(), 10000);
-        const int probes = hub->controls("@FEPY").size();
-        LinkProbe::hubProbeTick(table()->link());
-        QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
-        // The console counts its link as broken at a second unanswered probe: the next settle
-        // on a slow machine must not find this one still unanswered.
-        QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::hubClient(table()->link())->probeCount(), 0, 10000);
+        QVERIFY(peerlink::caughtUp(*hub));
     }
     WizardMainWindow *wizard() const { return table()->wizardWindow(); }
     Ui::WizardMainWindow *ui() const { return wizard()->ui; }

@@ -1,8 +1,8 @@
 // The command queue's queued side and its bookkeeping: pending commands, the prepared write,
 // DI/DO runs, configuration writes and the alarm reads. Each tick queues its packets and
 // polling resumes at once; the replies are confirmed by the dispatch against what was sent.
-// Where the way answers inside the tick (direct USB, USB-SPI) each tick is one request, held
-// until its echo (commandqueue_held.cpp).
+// On the direct links (USB, USB-SPI) each tick sends one request, held until its echo, and
+// the next goes once its answer came (commandqueue_held.cpp).
 
 #include "commandqueue.h"
 
@@ -138,7 +138,7 @@ bool CommandQueue::checkThenCountTick(QTimer *own)
         return false;
     const TransportTraits *way = m_host.transport();
     if (way && way->answersInTick)
-        scheduler().countRequest(); // a link that answers in the tick counts every request
+        scheduler().countRequest(); // a direct link counts every request
     return way && !way->answersInTick;
 }
 
@@ -161,6 +161,8 @@ void CommandQueue::reportLostWrites(bool commandUnsent)
     if (hubEchoesAwaited())
         ledger().giveUpAll();
     const QList<int> direct = ledger().giveUpHeld();
+    // Their answers, should they still come, answer nothing.
+    m_requestOut.clear();
     // Reported lost, a direct request must not go out later after all.
     if (direct.contains(6))
         clearPreparedWrite();
@@ -268,7 +270,8 @@ bool CommandQueue::queueCommand(const Command &request, int timeoutEntry)
     if (!m_timer5)
         m_host.ensureTimers();
     const int code = request.code;
-    if (commandWaiting()) {
+    // A direct command on the line counts as waiting: this one must not take its place.
+    if (commandWaiting() || m_commandOut) {
         // One is still waiting for its tick: it keeps its values and this one follows,
         // unless it is the very same request.
         const Command waiting = currentCommand();
@@ -586,6 +589,8 @@ void CommandQueue::set_time8()
         return;
     }
     const bool held = answersInTick();
+    if (held && m_requestOut.contains(8))
+        return; // its answer decides what goes next
     if (held)
         scheduler().countRequest();
     if (refuseBrokenLink(m_timer8)) {

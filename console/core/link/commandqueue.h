@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -172,21 +173,21 @@ public:
     // withdrawn; the one that went out is read back once the link is up again, unless the hub
     // said it never did (`commandUnsent`).
     void reportLostWrites(bool commandUnsent = false);
-    // One request of transfer timer `timer` on a direct link, answered inside the tick.
-    // Pending: no answer, or a refusal to be tried again at the next tick; Failed: refused
-    // too often, reported.
+    // One request of transfer timer `timer` on a direct link, held until its echo: it goes
+    // out (Pending) unless one of the timer's is on the line already, or fails at once
+    // (Failed) when it has no form there. Its answer's outcome comes later: Confirmed;
+    // Pending for no answer, or a refusal to be tried again at the next tick; Failed:
+    // refused too often, reported.
     enum class DirectOutcome { Confirmed, Pending, Failed };
     // `tellFailure` false: the caller tells a failure itself.
     DirectOutcome exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request,
                                           bool tellFailure = true);
-    // The same for a write the windows follow, which are told its outcome once it has one.
-    DirectOutcome exchangeFollowedWrite(int timer, const QByteArray &frame, int kind);
     // The timer's request is no longer awaited; `lost` tells the windows that wait for it.
     void dropDirectRequest(int timer, bool lost);
     // Poll tick with the link up: sends the next read-back when no write is on its way.
     void sendWriteReadBack();
-    // The same on a link that answers in the tick, each answer taken at once; a read the
-    // drive refuses is asked at a few ticks and then no more.
+    // The same on a direct link, one read at a time, the next once the one before is
+    // answered; a read the drive refuses is asked at a few ticks and then no more.
     void sendDirectReadBack();
     // The reply of a read-back sent at `step`: the drive's words go into the table and to the
     // windows. A reply that does not answer the read in flight is ignored.
@@ -194,8 +195,8 @@ public:
     // Registers a window wants as the drive holds them, one word each, read as read-backs.
     void queueRegisterReads(const QStringList &addresses);
 
-    // A direct link's answer to the request just sent, after its dispatch, with the verdict
-    // on it: the held request's tick acts on it once the send returns.
+    // A direct link's answer to a request sent, after its dispatch, with the verdict on it:
+    // the timer that sent it (the request's) acts on it.
     void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded,
                     bool confirmed);
 
@@ -207,6 +208,9 @@ public:
     void set_time9();
 
 signals:
+    // The outcome of the direct request of transfer timer `timer` (the oscilloscope's), once
+    // its answer came and was dispatched.
+    void transferAnswered(int timer, CommandQueue::DirectOutcome outcome);
     // The drive confirmed a configuration write, a DI/DO run or a start-mode write.
     void configDone(monitorupdate::ConfigDone done);
     // A lost write's register, read back: `hex` is what the drive holds.
@@ -237,8 +241,8 @@ private:
     // transfer, which ends with the link; the write in flight among them has an unknown fate
     // and its registers are read back.
     void withdrawLostWrites(bool commandUnsent);
-    // The way in use answers each request inside its tick: the timers hold their request
-    // until its echo and send one per tick.
+    // The way in use is a direct link: the timers hold their request until its echo, one
+    // on the line each, and send the next once it is answered.
     bool answersInTick() const;
     void sendCommandHeld();
     void startNextDirectCommand();
@@ -246,6 +250,21 @@ private:
     void sendRunWriteHeld();
     void sendConfigWriteHeld();
     void sendAlarmReadHeld();
+    // What each timer does once its direct request (`frame`) has an outcome; Pending for a
+    // refusal to be tried again, which its next tick sends.
+    void preparedWriteAnswered(const QByteArray &frame, DirectOutcome outcome);
+    void runRowAnswered(const QByteArray &frame, DirectOutcome outcome);
+    void finishDirectRun();
+    void configWriteAnswered(const QByteArray &frame, DirectOutcome outcome);
+    void alarmReadAnswered(int kind, DirectOutcome outcome);
+    struct HeldAnswer;
+    void commandAnswered(const HeldAnswer &answer);
+    // The outcome of a held request's answer: confirmed, refused to be tried again (Pending),
+    // or refused to the limit (Failed, reported unless `tellFailure` is false).
+    DirectOutcome judgeHeldAnswer(int timer, const QByteArray &frame, const HeldAnswer &answer,
+                                  bool tellFailure);
+    void settleFollowedWrite(int timer, const QByteArray &frame, DirectOutcome outcome);
+    void readBackAnswered(const LinkTransport::Request &request, const HeldAnswer &answer);
     // The hub's echoes are awaited: there are none without a hub link.
     bool hubEchoesAwaited() const;
     // Where every write's state and outcome is kept.
@@ -274,8 +293,7 @@ private:
     QList<Command> m_commandBacklog;
     // 2 while the direct links wait for a save's reply, 5 otherwise.
     int m_usbReplyWait = 5;
-    // The answer to the request a tick sent on a link that answers in the tick; cleared
-    // before each send.
+    // The answer to a direct request a timer sent.
     struct HeldAnswer
     {
         bool taken = false; // a reply came, decoded or not (a refusal on USB-SPI)
@@ -283,7 +301,12 @@ private:
         bool confirmed = false; // the drive confirmed the request sent
         QByteArray reply;
     };
-    HeldAnswer m_heldAnswer;
+    // The transfer timers whose direct request is on the line, unanswered; their ticks send
+    // nothing meanwhile. And the answers come for them, which their steps take.
+    QSet<int> m_requestOut;
+    // The command timer's direct command, and a direct read-back, are on the line.
+    bool m_commandOut = false;
+    bool m_readBackOut = false;
 
     PreparedWrite m_setTimer6_flag = PreparedWrite::None;
     QByteArray m_timer6SendOneData;

@@ -1,8 +1,9 @@
-// The command queue on a way that answers inside the tick (the direct links): one request per
-// tick, held until its echo. For the command timer the reply dispatch confirms it, re-arms it
-// on a wrong echo, or leaves the timer to send it again when nothing came back. The write
-// timers 6 to 10 hold their request until its echo confirms it: a refusal is tried again a
-// few times and then reported, no answer leaves it to the link supervision.
+// The command queue on the direct links: one request per timer on the line, held until its
+// echo; the tick sends it, and the timer acts on its answer when that comes. For the command
+// timer the reply dispatch confirms it, re-arms it on a wrong echo, or leaves the timer to
+// send it again when nothing came back. The write timers 6 to 10 hold their request until its
+// echo confirms it: a refusal is tried again a few times and then reported, no answer leaves
+// it to the link supervision.
 
 #include "commandqueue.h"
 
@@ -34,6 +35,8 @@ constexpr int kEepromSaveIntervalMs = 5000;
 
 void CommandQueue::sendCommandHeld()
 {
+    if (m_commandOut)
+        return; // its answer decides what goes next
     if (refuseBrokenLink(m_timer5)) {
         m_usbReplyWait = 5;
         return;
@@ -65,22 +68,33 @@ void CommandQueue::sendCommandHeld()
         m_usbReplyWait = 2;
         m_timer5->setInterval(kEepromSaveIntervalMs);
     }
-    m_heldAnswer = HeldAnswer();
     const TransportTraits &way = *m_host.transport();
     const int writeTimeoutMs = command->timer5Command == LeftCurrentSetCommand
         ? way.currentSetWriteTimeoutMs
         : way.commandWriteTimeoutMs;
-    if (!m_host.send(LinkTransport::request(frame, {command->kind, 0}).through(1, writeTimeoutMs))) {
+    m_commandOut = true;
+    if (!m_host.send(LinkTransport::request(frame, {command->kind, 0}, m_setTimer5_flag, 5)
+                         .through(1, writeTimeoutMs))) {
+        m_commandOut = false;
         m_setTimer5_flag = NoTimer5Command;
         reportWriteFailed(5);
+        startNextDirectCommand();
+    }
+}
+
+void CommandQueue::commandAnswered(const HeldAnswer &answer)
+{
+    m_commandOut = false;
+    // Given up meanwhile (the link broke): nothing of it goes again.
+    if (m_setTimer5_flag == NoTimer5Command && !answer.decoded) {
         startNextDirectCommand();
         return;
     }
     // Nothing came back, or a reply the link does not trust yet: the same command goes again
     // (the link failure handling stops the timer when the device is gone).
-    if (!m_heldAnswer.decoded) {
+    if (!answer.decoded) {
         // Answered but not decoded: the drive refused it (USB-SPI), as often as it may.
-        if (m_heldAnswer.taken && giveUpRefusedCommand(m_setTimer5_flag))
+        if (answer.taken && giveUpRefusedCommand(m_setTimer5_flag))
             return;
         if (m_host.deviceHeld())
             startIfStopped(m_timer5);
@@ -89,13 +103,49 @@ void CommandQueue::sendCommandHeld()
     startNextDirectCommand();
 }
 
-void CommandQueue::takeAnswer(const LinkTransport::Request &, const LinkTransport::Reply &reply, bool decoded,
+void CommandQueue::takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded,
                               bool confirmed)
 {
-    m_heldAnswer.taken = reply.outcome == LinkTransport::Reply::Outcome::Replied;
-    m_heldAnswer.decoded = decoded;
-    m_heldAnswer.confirmed = confirmed;
-    m_heldAnswer.reply = reply.reply;
+    HeldAnswer answer;
+    answer.taken = reply.outcome == LinkTransport::Reply::Outcome::Replied;
+    answer.decoded = decoded;
+    answer.confirmed = confirmed;
+    answer.reply = reply.reply;
+    if (request.what.kind == requestkind::WriteReadBack) {
+        if (m_readBackOut)
+            readBackAnswered(request, answer);
+        return;
+    }
+    const int timer = request.timer;
+    if (timer == 5) {
+        if (m_commandOut)
+            commandAnswered(answer);
+        return;
+    }
+    if (!m_requestOut.remove(timer))
+        return; // not sent by a write timer, or given up with the link
+    // Silence, or a request no longer held (given up, or replaced): the timer's next tick
+    // decides.
+    if (!answer.taken || !ledger().holds(timer) || ledger().heldFrame(timer) != request.frame)
+        return;
+    const DirectOutcome outcome = judgeHeldAnswer(timer, request.frame, answer, timer != 7);
+    switch (timer) {
+    case 6:
+        preparedWriteAnswered(request.frame, outcome);
+        break;
+    case 7:
+        runRowAnswered(request.frame, outcome);
+        break;
+    case 8:
+        configWriteAnswered(request.frame, outcome);
+        break;
+    case 9:
+        alarmReadAnswered(request.what.kind, outcome);
+        break;
+    default:
+        emit transferAnswered(timer, outcome);
+        break;
+    }
 }
 
 void CommandQueue::startNextDirectCommand()
@@ -116,22 +166,29 @@ void CommandQueue::startNextDirectCommand()
 CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, const QByteArray &frame,
                                                               const LinkRequest &request, bool tellFailure)
 {
+    if (m_requestOut.contains(timer))
+        return DirectOutcome::Pending; // its answer comes
     if (ledger().holds(timer) && ledger().heldFrame(timer) != frame) {
         // A caller put another request in place of one still unconfirmed: that one is lost.
         reportFrameFailed(timer, ledger().release(timer));
     }
     ledger().hold(timer, frame);
-    m_heldAnswer = HeldAnswer();
-    if (!m_host.send(LinkTransport::request(frame, request).through(1, m_host.transport()->transferWriteTimeoutMs))) {
+    m_requestOut.insert(timer);
+    if (!m_host.send(LinkTransport::request(frame, request, 0, timer)
+                         .through(1, m_host.transport()->transferWriteTimeoutMs))) {
+        m_requestOut.remove(timer);
         ledger().release(timer);
         if (tellFailure)
             reportFrameFailed(timer, frame);
         return DirectOutcome::Failed;
     }
-    // The link failure handling may have reported it lost meanwhile.
-    if (!ledger().holds(timer) || !m_heldAnswer.taken)
-        return DirectOutcome::Pending;
-    if (m_heldAnswer.confirmed) {
+    return DirectOutcome::Pending;
+}
+
+CommandQueue::DirectOutcome CommandQueue::judgeHeldAnswer(int timer, const QByteArray &frame,
+                                                          const HeldAnswer &answer, bool tellFailure)
+{
+    if (answer.confirmed) {
         ledger().release(timer);
         return DirectOutcome::Confirmed;
     }
@@ -143,15 +200,13 @@ CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, con
     return DirectOutcome::Failed;
 }
 
-CommandQueue::DirectOutcome CommandQueue::exchangeFollowedWrite(int timer, const QByteArray &frame, int kind)
+void CommandQueue::settleFollowedWrite(int timer, const QByteArray &frame, DirectOutcome outcome)
 {
-    const DirectOutcome outcome = exchangeTransferRequest(timer, frame, LinkRequest{kind, 0});
     // Settled either way: the windows that follow the write hear its echo or its failure.
     if (outcome != DirectOutcome::Pending)
         ledger().answerFollowed(timer, frame,
                                 outcome == DirectOutcome::Confirmed ? WriteLedger::Fate::Confirmed
                                                                     : WriteLedger::Fate::Refused);
-    return outcome;
 }
 
 void CommandQueue::dropDirectRequest(int timer, bool lost)
@@ -179,6 +234,8 @@ bool CommandQueue::countDirectWriteTick(QTimer *own)
 
 void CommandQueue::sendPreparedWriteHeld()
 {
+    if (m_requestOut.contains(6))
+        return; // its answer decides what goes next
     if (!countDirectWriteTick(m_timer6)) {
         dropDirectRequest(6, true);
         dropPreparedWrite();
@@ -192,7 +249,15 @@ void CommandQueue::sendPreparedWriteHeld()
         resumePolling(m_timer6);
         return;
     }
-    if (exchangeFollowedWrite(6, frame, requestkind::PreparedWrite) == DirectOutcome::Pending)
+    const DirectOutcome outcome = exchangeTransferRequest(6, frame, LinkRequest{requestkind::PreparedWrite, 0});
+    if (outcome != DirectOutcome::Pending)
+        preparedWriteAnswered(frame, outcome);
+}
+
+void CommandQueue::preparedWriteAnswered(const QByteArray &frame, DirectOutcome outcome)
+{
+    settleFollowedWrite(6, frame, outcome);
+    if (outcome == DirectOutcome::Pending)
         return;
     clearPreparedWrite();
     resumePolling(m_timer6);
@@ -200,6 +265,8 @@ void CommandQueue::sendPreparedWriteHeld()
 
 void CommandQueue::sendRunWriteHeld()
 {
+    if (m_requestOut.contains(7))
+        return;
     if (!countDirectWriteTick(m_timer7)) {
         // The box tells the user that nothing more was confirmed; each row not taken is told.
         const bool held = ledger().holds(7);
@@ -220,26 +287,44 @@ void CommandQueue::sendRunWriteHeld()
     int next = 0;
     while (next < writes.size() && writes.at(next).index < m_setTimer7_index)
         ++next;
-    if (next < writes.size()) {
-        const commandframe::RunWrite &write = writes.at(next);
-        const QByteArray frame =
-            modbus::buildWriteSingleFrame(m_host.station(), quint64(base + write.index), write.value);
-        // Set first: the link failure handling inside the exchange gives up the rows after it.
-        m_setTimer7_index = write.index;
-        const DirectOutcome outcome =
-            exchangeTransferRequest(7, frame, LinkRequest{requestkind::DiDoRunWrite, 0}, false);
-        if (outcome == DirectOutcome::Pending)
-            return;
-        // Each row has its own outcome: the run moves on past a row given up, as the hub's
-        // rows all go out; the box comes once, after the last.
-        if (outcome == DirectOutcome::Failed) {
-            m_runRefused = true;
-            giveUpRunRow(frame);
-        }
-        m_setTimer7_index = write.index + 1;
-        if (next + 1 < writes.size())
-            return;
+    if (next >= writes.size()) {
+        finishDirectRun();
+        return;
     }
+    const commandframe::RunWrite &write = writes.at(next);
+    const QByteArray frame =
+        modbus::buildWriteSingleFrame(m_host.station(), quint64(base + write.index), write.value);
+    // Set first: the link failure handling before its answer gives up the rows after it.
+    m_setTimer7_index = write.index;
+    const DirectOutcome outcome =
+        exchangeTransferRequest(7, frame, LinkRequest{requestkind::DiDoRunWrite, 0}, false);
+    if (outcome != DirectOutcome::Pending)
+        runRowAnswered(frame, outcome);
+}
+
+void CommandQueue::runRowAnswered(const QByteArray &frame, DirectOutcome outcome)
+{
+    if (outcome == DirectOutcome::Pending)
+        return;
+    // Each row has its own outcome: the run moves on past a row given up, as the hub's rows
+    // all go out; the box comes once, after the last.
+    if (outcome == DirectOutcome::Failed) {
+        m_runRefused = true;
+        giveUpRunRow(frame);
+    }
+    const QVector<commandframe::RunWrite> writes =
+        commandframe::runWrites(m_setTimer7_data, m_setTimer7_strFlag);
+    const int row = m_setTimer7_index;
+    m_setTimer7_index = row + 1;
+    for (const commandframe::RunWrite &write : writes)
+        if (write.index > row)
+            return; // the next row goes at the next tick
+    finishDirectRun();
+}
+
+void CommandQueue::finishDirectRun()
+{
+    const RunWrite flag = m_setTimer7_flag;
     if (std::exchange(m_runRefused, false))
         reportWriteFailed(7);
     else
@@ -257,7 +342,15 @@ void CommandQueue::sendConfigWriteHeld()
         resumePolling(m_timer8);
         return;
     }
-    if (exchangeFollowedWrite(8, frame, requestkind::ConfigWrite) == DirectOutcome::Pending)
+    const DirectOutcome outcome = exchangeTransferRequest(8, frame, LinkRequest{requestkind::ConfigWrite, 0});
+    if (outcome != DirectOutcome::Pending)
+        configWriteAnswered(frame, outcome);
+}
+
+void CommandQueue::configWriteAnswered(const QByteArray &frame, DirectOutcome outcome)
+{
+    settleFollowedWrite(8, frame, outcome);
+    if (outcome == DirectOutcome::Pending)
         return;
     m_setTimer8_flag = ConfigStep::None;
     if (loadNextConfigWrite())
@@ -268,6 +361,8 @@ void CommandQueue::sendConfigWriteHeld()
 
 void CommandQueue::sendAlarmReadHeld()
 {
+    if (m_requestOut.contains(9))
+        return;
     if (refuseBrokenLink(m_timer9)) {
         dropDirectRequest(9, true);
         return;
@@ -288,9 +383,15 @@ void CommandQueue::sendAlarmReadHeld()
                                       : linkprofile::Reg::FaultLockMask)),
         quint64(read.wordCount));
     const DirectOutcome outcome = exchangeTransferRequest(9, frame, read);
+    if (outcome != DirectOutcome::Pending)
+        alarmReadAnswered(read.kind, outcome);
+}
+
+void CommandQueue::alarmReadAnswered(int kind, DirectOutcome outcome)
+{
     if (outcome == DirectOutcome::Pending)
         return;
-    if (outcome == DirectOutcome::Confirmed && masks) {
+    if (outcome == DirectOutcome::Confirmed && kind == requestkind::AlarmMask) {
         m_setTimer9_flag = AlarmStep::FaultLock;
         return;
     }

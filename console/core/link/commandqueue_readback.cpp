@@ -73,33 +73,41 @@ void CommandQueue::sendWriteReadBack()
 
 void CommandQueue::sendDirectReadBack()
 {
-    // Each read is answered before the next goes out: all that wait go in one tick, up to
+    // One read on the line at a time: each answered read sends the next that waits, up to
     // the first one not answered or refused.
     QString address;
     int count = 0;
-    while (answersInTick() && !m_host.tableTransferRunning() && !m_host.linkBroken()
-           && ledger().nextReadBack(&address, &count)) {
-        const QByteArray frame =
-            modbus::buildReadFrame(m_host.station(), address.toUInt(nullptr, 16), quint64(count));
-        const int step = ledger().nextReadBackStep();
-        ledger().readBackSent(frame, step);
-        m_heldAnswer = HeldAnswer();
-        m_host.countRequest(); // its reply sets the count back
-        const bool sent = m_host.send(LinkTransport::request(frame, {requestkind::WriteReadBack, count}, step)
-                                          .through(1, m_host.transport()->transferWriteTimeoutMs));
-        if (!sent || !m_heldAnswer.taken || !m_heldAnswer.confirmed) {
-            // Asked again at a later tick; refused, only up to the limit of every refused write.
-            if (sent && m_heldAnswer.taken)
-                ledger().readBackRefused();
-            else
-                ledger().readBackLost();
-            return;
-        }
-        QString hex;
-        if (!ledger().readBackAnswered(step, m_heldAnswer.reply, &address, &hex))
-            return; // not the words asked for: asked again at a later tick
-        emit registerReadBack(address, hex);
+    if (m_readBackOut || !answersInTick() || m_host.tableTransferRunning() || m_host.linkBroken()
+        || !ledger().nextReadBack(&address, &count))
+        return;
+    const QByteArray frame = modbus::buildReadFrame(m_host.station(), address.toUInt(nullptr, 16), quint64(count));
+    const int step = ledger().nextReadBackStep();
+    ledger().readBackSent(frame, step);
+    m_host.countRequest(); // its reply sets the count back
+    m_readBackOut = true;
+    if (!m_host.send(LinkTransport::request(frame, {requestkind::WriteReadBack, count}, step)
+                         .through(1, m_host.transport()->transferWriteTimeoutMs))) {
+        m_readBackOut = false;
+        ledger().readBackLost(); // asked again at a later tick
     }
+}
+
+void CommandQueue::readBackAnswered(const LinkTransport::Request &request, const HeldAnswer &answer)
+{
+    m_readBackOut = false;
+    if (!answer.taken || !answer.confirmed) {
+        // Asked again at a later tick; refused, only up to the limit of every refused write.
+        if (answer.taken)
+            ledger().readBackRefused();
+        else
+            ledger().readBackLost();
+        return;
+    }
+    QString address, hex;
+    if (!ledger().readBackAnswered(request.step, answer.reply, &address, &hex))
+        return; // not the words asked for: asked again at a later tick
+    emit registerReadBack(address, hex);
+    sendDirectReadBack();
 }
 
 void CommandQueue::queueRegisterReads(const QStringList &addresses)

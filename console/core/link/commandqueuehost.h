@@ -48,9 +48,8 @@ public:
     virtual bool hubLinkMade() const = 0;
     // Null without a hub link.
     virtual HubRings *hubRings() = 0;
-    // One request on the way in use: on the hub queued (false when its ring refused it), on
-    // a direct link answered, and its reply dispatched, before this returns (false when it
-    // has no form there).
+    // One request on the way in use, queued: on the hub false when its ring refused it, on
+    // a direct link when it has no form there; its reply is dispatched once it comes.
     virtual bool send(const LinkTransport::Request &request) = 0;
     // The hub's way, whichever is in use (the read-backs go through the hub only); null
     // without a hub link.

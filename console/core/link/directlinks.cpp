@@ -45,6 +45,7 @@ bool DirectLinks::openDirectLink(DirectLinkTransport *transport, LinkPath path)
     }
     m_host.useLinkPath(path);
     m_host.stopSupervision();
+    m_pollReadOut = false; // the device's first poll read is due, whatever the last one became
     m_host.scheduler().restart(transport->openPollIntervalMs());
     return true;
 }
@@ -82,25 +83,30 @@ void DirectLinks::reconnectDirectLink()
         m_reconnectTarget = tried == 0 ? 1 : 0;
 }
 
-void DirectLinks::pollStepUsb()
+bool DirectLinks::pollStepUsb()
 {
+    // The read before is still on the line: its answer moves the poll on first.
+    if (m_pollReadOut)
+        return true;
     m_host.scheduler().countRequest();
-    sendUsbPollRead();
+    return sendUsbPollRead();
 }
 
-void DirectLinks::sendUsbPollRead()
+bool DirectLinks::sendUsbPollRead()
 {
     const pollplan::PollRead read = m_host.nextPollRead(pollplan::Transport::Usb);
     if (!read.valid)
-        return;
+        return false;
     if (read.kind == requestkind::IoSignal)
         m_host.scheduler().setInterval(kSteadyPollIntervalMs);
     LinkTransport::Request request;
     request.frame = modbus::buildReadFrame(m_host.station(), quint64(read.reg), quint64(read.count));
     request.what = LinkRequest{read.kind, read.count};
     request.writeTimeoutMs = read.timing;
+    request.timer = kPollTimer;
     if (m_usbLink)
-        sendOn(m_usbLink, request);
+        m_pollReadOut = sendOn(m_usbLink, request);
+    return m_pollReadOut;
 }
 
 bool DirectLinks::send(const LinkTransport::Request &request)
@@ -109,6 +115,12 @@ bool DirectLinks::send(const LinkTransport::Request &request)
     LinkTransport *link = spi ? m_spiLink : m_usbLink;
     // Without its device made, USB sends nothing and refuses nothing.
     return link ? sendOn(link, request) : !spi;
+}
+
+void DirectLinks::answerQueuedNow()
+{
+    if (DirectLinkTransport *link = m_host.linkPath() == LinkPath::UsbSpi ? m_spiLink : m_usbLink)
+        link->answerQueuedNow();
 }
 
 bool DirectLinks::sendOn(LinkTransport *link, LinkTransport::Request request)
@@ -127,8 +139,15 @@ void DirectLinks::takeAnswer(const LinkTransport::Request &request, const LinkTr
 {
     const auto *link = qobject_cast<const LinkTransport *>(sender());
     const bool spi = link && link->path() == LinkPath::UsbSpi;
-    if (spi && reply.outcome == LinkTransport::Reply::Outcome::NoFrame)
-        return; // nothing went out: the send says so
+    if (request.timer == kPollTimer)
+        m_pollReadOut = false;
+    if (reply.outcome == LinkTransport::Reply::Outcome::NoFrame) {
+        // Nothing went out (the device closed before its turn): only its sender hears it.
+        emit answered(request, reply, false, false);
+        if (request.timer == kPollTimer)
+            m_host.pollReadAnswered();
+        return;
+    }
     m_directSentFrame = request.frame;
     // Judged once, here, against the frame that went out; every part that follows the
     // request hears this verdict. A USB-SPI refusal stands as its exception text.
@@ -138,6 +157,8 @@ void DirectLinks::takeAnswer(const LinkTransport::Request &request, const LinkTr
         : LinkReply::Verdict::NoRequest;
     const bool decoded = spi ? dispatchSpiReply(reply, request.what) : dispatchUsbReply(reply, request.what);
     emit answered(request, reply, decoded, m_verdict == LinkReply::Verdict::Confirmed);
+    if (request.timer == kPollTimer)
+        m_host.pollReadAnswered();
 }
 
 bool DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const LinkRequest &request)

@@ -1,10 +1,10 @@
 #pragma once
 // The drive link's direct links, direct USB and the USB-SPI adapter: it makes and owns their
 // transports, opens the one chosen (the supervision loop alternates between them while
-// neither answers), sends the poll reads and the other parts' requests, one at a time inside
-// the caller's timer slot, hands each reply to the link's dispatch at once and then tells the
-// senders the answer (`answered`). The status
-// reads only these links make are stored here too.
+// neither answers), sends the poll reads and the other parts' requests, which the transport
+// exchanges one at a time after the send returned, hands each reply to the link's dispatch
+// when it comes and then tells the senders the answer (`answered`, with the request, whose
+// timer names its sender). The status reads only these links make are stored here too.
 // The link keeps the poll and supervision timers, the failure count and the dispatch, which
 // this part reaches through its host (directlinkshost.h); it tells its replies by signals.
 
@@ -38,12 +38,16 @@ public:
     // The supervision loop's try: opens the device whose turn it is.
     void reconnectDirectLink();
 
-    // The poll timer's tick on each link: counts a failure until a reply clears it.
-    void pollStepUsb();
-    void handleTimer1Fun_usb_spi();
-    // One request on the link in use (USB or USB-SPI), its reply decoded as `request.what`
-    // says before this returns; false when the request has no form on that link.
+    // The poll timer's tick on each link: counts a failure until a reply clears it. True
+    // while its read is on the line: the link's pollReadAnswered follows its answer.
+    bool pollStepUsb();
+    bool handleTimer1Fun_usb_spi();
+    // One request on the link in use (USB or USB-SPI), queued: its reply is decoded as
+    // `request.what` says once it comes, then `answered` tells its sender. False when the
+    // request has no form on that link.
     bool send(const LinkTransport::Request &request);
+    // The requests queued on the link in use are exchanged and answered now.
+    void answerQueuedNow();
 
 
     // Status reads of the direct links only (the later DO functions on USB and USB-SPI, the
@@ -64,9 +68,10 @@ signals:
     // The drive confirmed the request sent (by modbus::confirmsRequest, judged once when its
     // reply came), after the reply's dispatch and before replyDispatched.
     void requestConfirmed(QByteArray request);
-    // Every request's answer after its dispatch, before the send returns: `decoded` when the
-    // dispatch decoded the reply (a USB-SPI refusal is taken undecoded), `confirmed` the
-    // verdict on it. The senders that hold a request until its echo go by this.
+    // Every request's answer after its dispatch: `decoded` when the dispatch decoded the
+    // reply (a USB-SPI refusal is taken undecoded), `confirmed` the verdict on it. The sender
+    // named by the request's timer takes it; a request that never went out (the device
+    // closed first) is told with outcome NoFrame, undispatched.
     void answered(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded,
                   bool confirmed);
 
@@ -76,8 +81,9 @@ private:
     // Opens `transport` and polls through it as link `path`; otherwise the supervision loop
     // runs and tries the other direct link next.
     bool openDirectLink(DirectLinkTransport *transport, LinkPath path);
-    void sendUsbPollRead();
-    void sendSpiPollRead();
+    // True when the read went out.
+    bool sendUsbPollRead();
+    bool sendSpiPollRead();
     // Sends on `link` (made), with what that device's exchange needs of the link.
     bool sendOn(LinkTransport *link, LinkTransport::Request request);
     // A transport's answer, decoded at once as its request says.
@@ -88,7 +94,12 @@ private:
     // Stores `count` registers from `first` unchanged, then moves the poll on after `kind`.
     void storeReadBlock(const LinkReply &reply, int first, int count, int kind);
 
+    // The poll reads carry the poll timer's number, which no other sender uses.
+    static constexpr int kPollTimer = 1;
+
     DirectLinksHost &m_host;
+    // A poll read is on the line, not answered yet: the poll waits for it.
+    bool m_pollReadOut = false;
 
     // The transports, children of this part; null until the link's timers are made.
     DirectLinkTransport *m_usbLink = nullptr;

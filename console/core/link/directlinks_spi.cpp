@@ -16,24 +16,28 @@ bool DirectLinks::openUsbSpiDevice()
     return openDirectLink(m_spiLink, LinkPath::UsbSpi);
 }
 
-void DirectLinks::handleTimer1Fun_usb_spi()
+bool DirectLinks::handleTimer1Fun_usb_spi()
 {
+    if (m_pollReadOut)
+        return true;
     m_host.scheduler().countRequest();
-    sendSpiPollRead();
+    return sendSpiPollRead();
 }
 
-void DirectLinks::sendSpiPollRead()
+bool DirectLinks::sendSpiPollRead()
 {
     const pollplan::PollRead read = m_host.nextPollRead(pollplan::Transport::Spi);
     if (!read.valid)
-        return;
+        return false;
     if (read.timing > 0)
         m_host.scheduler().setInterval(read.timing);
     LinkTransport::Request request;
     request.frame = modbus::buildReadFrame(m_host.station(), quint64(read.reg), quint64(read.count));
     request.what = LinkRequest{read.kind, read.count};
+    request.timer = kPollTimer;
     if (m_spiLink)
-        sendOn(m_spiLink, request);
+        m_pollReadOut = sendOn(m_spiLink, request);
+    return m_pollReadOut;
 }
 
 bool DirectLinks::dispatchSpiReply(const LinkTransport::Reply &reply, const LinkRequest &request)

@@ -37,6 +37,8 @@ public:
     virtual pollplan::PollRead nextPollRead(pollplan::Transport transport) const = 0;
     // The poll's next tick starts its cycle from the beginning.
     virtual void restartPollCycle() = 0;
+    // The poll read's answer is in (or it never went out): the poll tick's rest runs.
+    virtual void pollReadAnswered() = 0;
     // No reply came (cause 0), or the device has gone (cause 1).
     virtual void linkFailed(int cause) = 0;
     // An EEPROM save is on its way: its reply takes seconds.

@@ -72,7 +72,6 @@ public:
     }
     void flushConfigWrites() override { m_link.m_commands->flushConfigWrites(); }
     void sendCommandWordNow(int reg, quint16 word) override { m_link.m_commands->sendConfigWordNow(reg, word); }
-    QByteArray echoedFrame() const override { return m_link.m_commands->echoedFrame(); }
     void reportWriteFailed(int timer) override { m_link.m_commands->reportWriteFailed(timer); }
     bool sendRefusedAgain(int timer, int kind, int step) override
     {

@@ -373,6 +373,10 @@ public:
     void writeCommandWord(int reg, quint16 word);
 
 private:
+    // What the poll's tick does once its read is out, and on a direct link answered: the
+    // link's state from the failure count, then the read-backs and the start-up read.
+    void afterPollStep();
+
     friend class LinkProbe;
     // A lost write's register read back: the drive's words go into the table and to the windows.
     void storeReadBack(const QString &address, const QString &hex);

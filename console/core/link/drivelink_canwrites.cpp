@@ -2,6 +2,7 @@
 // table cell and is written to the drive as a prepared write that leaves at once.
 
 #include "drivelink.h"
+#include "directlinks.h"
 #include "linksink.h"
 
 #include "awaitedechoes.h"
@@ -60,8 +61,11 @@ bool DriveLink::writeTableRegister(const QString &address, const QString &text, 
         return false;
     if (sentFrame)
         *sentFrame = frame;
-    // Sent at once: the dialogs write several rows one after the other.
+    // Sent at once: the dialogs write several rows one after the other. Their windows take a
+    // direct write's outcome when this returns, so its answer is not left to the event loop.
     m_commands->set_time6();
+    if (m_linkMode == LinkPath::Usb || m_linkMode == LinkPath::UsbSpi)
+        m_direct->answerQueuedNow();
     if (awaitingEcho) {
         AwaitedEchoes *now = awaitedEchoes();
         *awaitingEcho = now && now->added(PreparedWriteTimer) > (now == awaited ? sentBefore : 0);

@@ -8,6 +8,7 @@
 #include "edition.h"
 #include "linktimers.h"
 #include "monitorlink.h"
+#include "scopewriter.h"
 #include "tabletransferrun.h"
 
 #include <QTimer>
@@ -40,6 +41,12 @@ public:
                               m_link.m_startUpdateFlag);
     }
     void restartPollCycle() override { m_link.m_timer1SendFlag = 0; }
+    void pollReadAnswered() override
+    {
+        // Only while a direct link still polls: a switch meanwhile has its own tick.
+        if (m_link.m_linkMode == LinkPath::Usb || m_link.m_linkMode == LinkPath::UsbSpi)
+            m_link.afterPollStep();
+    }
     void linkFailed(int cause) override { m_link.handleLinkFailure(cause); }
     bool saveAwaited() const override { return m_link.m_commands->awaitingSave(); }
 
@@ -78,7 +85,17 @@ void DriveLink::makeDirectLinks()
     connect(m_direct, &DirectLinks::requestConfirmed, m_ledger, &WriteLedger::directConfirmed);
     connect(m_direct, &DirectLinks::replyDispatched, this, &DriveLink::directReplyDispatched);
     connect(m_direct, &DirectLinks::replyTaken, m_transfer, &TableTransfer::onDirectReplyDispatched);
-    // The senders that hold a request until its echo judge the answer once the send returns.
+    // Each answer goes back to the part whose timer sent its request.
     connect(m_direct, &DirectLinks::answered, m_commands, &CommandQueue::takeAnswer);
     connect(m_direct, &DirectLinks::answered, m_transfer, &TableTransfer::takeAnswer);
+    connect(m_commands, &CommandQueue::transferAnswered, m_scope,
+            [this](int timer, CommandQueue::DirectOutcome outcome) {
+                if (timer != 10)
+                    return;
+                m_scope->contentWriteAnswered(outcome == CommandQueue::DirectOutcome::Confirmed
+                                                  ? ScopeWriterHost::Exchange::Confirmed
+                                              : outcome == CommandQueue::DirectOutcome::Failed
+                                                  ? ScopeWriterHost::Exchange::Failed
+                                                  : ScopeWriterHost::Exchange::Pending);
+            });
 }

@@ -99,13 +99,19 @@ void DriveLink::set_time()
         m_startUpdateFlag = 0;
     }
     m_pollLink = mode;
+    // A direct read's answer comes after the tick: the tick's rest waits for it.
     if (mode == LinkPath::Hub)
         pollStatusGroup();
-    else if (mode == LinkPath::Usb)
-        m_direct->pollStepUsb();
-    else if (mode == LinkPath::UsbSpi)
-        m_direct->handleTimer1Fun_usb_spi();
+    else if (mode == LinkPath::Usb && m_direct->pollStepUsb())
+        return;
+    else if (mode == LinkPath::UsbSpi && m_direct->handleTimer1Fun_usb_spi())
+        return;
+    afterPollStep();
+}
 
+void DriveLink::afterPollStep()
+{
+    const LinkPath mode = m_linkMode;
     if (m_scheduler->brokenPastThreshold()) {
         m_commands->reportLostWrites();
         showLinkLabel(false, QLatin1String(BrokenStyle));

@@ -21,9 +21,19 @@ bool HubTransport::isOpen() const
     return m_client && !m_client->hubGone();
 }
 
-LinkTransport::Reply HubTransport::deliver(const Request &request)
+bool HubTransport::post(const Request &request)
 {
-    Reply reply;
-    reply.outcome = m_host.queueRequest(request) ? Reply::Outcome::Queued : Reply::Outcome::NoFrame;
-    return reply;
+    if (!m_host.queueRequest(request))
+        return false;
+    // The ring took it: "queued" is all this transport can tell, after the send as on every
+    // link; the drive's echo comes through the dispatch.
+    QMetaObject::invokeMethod(
+        this,
+        [this, request] {
+            Reply reply;
+            reply.outcome = Reply::Outcome::Queued;
+            emit answered(request, reply);
+        },
+        Qt::QueuedConnection);
+    return true;
 }

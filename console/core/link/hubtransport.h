@@ -1,7 +1,7 @@
 #pragma once
 // The hub client's side of the one link interface: a request goes into the hub's rings, which
-// the pump sends through the client; the answer is "queued" or, when the rings refused it,
-// that nothing went out. The drive's echo comes later through the link's dispatch.
+// the pump sends through the client; the answer is "queued", or `send` says nothing went out
+// when the rings refused it. The drive's echo comes later through the link's dispatch.
 
 #include "linktransport.h"
 
@@ -24,7 +24,7 @@ public:
     int openPollIntervalMs() const override { return 0; }
 
 protected:
-    Reply deliver(const Request &request) override;
+    bool post(const Request &request) override;
 
 private:
     HubLinkHost &m_host;

@@ -1,12 +1,49 @@
-// The one send of every transport, and the traits of each way to the drive.
+// The direct links' request queue, and the traits of each way to the drive.
 
 #include "linktransport.h"
 
-bool LinkTransport::send(const Request &request)
+#include "directlink.h"
+
+bool DirectLinkTransport::post(const Request &request)
 {
-    const Reply reply = deliver(request);
+    if (!carries(request))
+        return false;
+    m_queue.append(request);
+    scheduleNext();
+    return true;
+}
+
+void DirectLinkTransport::scheduleNext()
+{
+    if (m_scheduled || m_exchanging || m_queue.isEmpty())
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, [this] { exchangeNext(); }, Qt::QueuedConnection);
+}
+
+void DirectLinkTransport::answerQueuedNow()
+{
+    for (int left = m_queue.size(); left > 0 && !m_exchanging && !m_queue.isEmpty(); --left)
+        exchangeNext();
+}
+
+void DirectLinkTransport::exchangeNext()
+{
+    m_scheduled = false;
+    if (m_exchanging || m_queue.isEmpty())
+        return;
+    const Request request = m_queue.takeFirst();
+    Reply reply;
+    m_exchanging = true;
+    // A device closed meanwhile takes nothing more: what waited never went out.
+    if (isOpen())
+        reply = exchange(request);
+    else
+        reply.outcome = Reply::Outcome::NoFrame;
+    m_exchanging = false;
+    // The answer may queue the sender's next request: it waits for the event loop as well.
     emit answered(request, reply);
-    return reply.outcome != Reply::Outcome::NoFrame;
+    scheduleNext();
 }
 
 namespace linktransport {
@@ -29,6 +66,9 @@ TransportTraits directTraits()
 {
     TransportTraits t;
     t.answersInTick = true;
+    t.readsStatusFromOwnFirst = true;
+    t.tableReadChecksTableBusy = true;
+    t.tableReadProgressByRegister = true;
     // Block reads and row writes go to the USB device's second endpoint.
     t.tableReadEndpoint = 2;
     t.tableReadWriteTimeoutMs = 12;
@@ -64,7 +104,7 @@ TransportTraits spiTraits()
     t.tableBlock = 4;
     t.tableReadIntervalMs = 15;
     t.downloadIntervalMs = 18;
-    // The adapter's guard lets transfers overlap, its exchanges being synchronous.
+    // Transfers may overlap on the adapter: its line takes one exchange at a time.
     t.transfersOverlap = true;
     t.configIntervalMs = 30;
     return t;

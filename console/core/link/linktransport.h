@@ -1,8 +1,9 @@
 #pragma once
 // One way to the drive (the hub client, direct USB, the USB-SPI adapter) behind one interface:
 // it opens and closes, takes a request and answers on `answered` with the reply or the
-// outcome. The direct links answer before `send` returns; the hub queues the request and
-// answers "queued", its echo reaching the link's dispatch later. Its traits are what a sender
+// outcome. The direct links queue the request and answer it once its exchange is over, after
+// `send` returned; the hub queues it in its rings and answers "queued", its echo reaching the
+// link's dispatch later. Its traits are what a sender
 // must know of the way; what a reply means is the drive link's business.
 
 #include <QByteArray>
@@ -16,15 +17,24 @@
 // What a sender must know of the way it sends on.
 struct TransportTraits
 {
-    // Requests are answered, or not, inside the sender's tick, one at a time; a sender holds
-    // its request until the echo and counts every request as a possible failure. Otherwise
-    // they queue, and their echoes come later through the dispatch.
+    // The line carries one request at a time and answers each to its sender (the direct
+    // links): a sender holds its request until the echo, sends its next once it is answered,
+    // and counts every request as a possible failure. Otherwise they queue in the hub's
+    // rings, and their echoes come later through the dispatch.
     bool answersInTick = false;
     requestkind::ReplyLink replyLink = requestkind::ReplyLink::Hub;
     pollplan::Transport pollTransport = pollplan::Transport::Hub;
     // A status read's reply has the word count its read asked for (a refusal on USB-SPI
     // comes as a marked reply with none).
     bool checksWordCount = true;
+    // A status block is read from its own first register (the direct links), not from the
+    // one the hub's read of it starts at.
+    bool readsStatusFromOwnFirst = false;
+    // The table read is refused while another table transfer runs (the direct links), not
+    // only while a transfer of any kind does.
+    bool tableReadChecksTableBusy = false;
+    // The table read's progress goes by registers (the direct links), not by blocks.
+    bool tableReadProgressByRegister = false;
     // The table read: registers per block, the block tick (0: the line's long reply
     // time-out), and the request's USB endpoint and write time-out.
     int tableBlock = 0;
@@ -104,8 +114,8 @@ public:
         enum class Outcome {
             Replied, // an answer came: `reply` (empty when it answers no request sent)
             Queued, // the hub: on its way; the echo comes through the dispatch
-            NoFrame, // nothing went out: the hub's ring refused it, or the request has no
-                     // frame on USB-SPI
+            NoFrame, // nothing went out: the request has no frame on USB-SPI, or the
+                     // direct device was closed before its turn
             Silent, // nothing came back
             Lost, // USB: silent once too often since the last trusted reply
             Gone, // USB: the device went away
@@ -133,12 +143,12 @@ public:
     // The poll interval right after opening.
     virtual int openPollIntervalMs() const = 0;
 
-    // Sends `request`; its answer comes on `answered`. False when nothing went out.
-    bool send(const Request &request);
+    // Sends `request`; its answer comes on `answered`. False when nothing will go out.
+    bool send(const Request &request) { return post(request); }
 
 signals:
     void answered(const LinkTransport::Request &request, const LinkTransport::Reply &reply);
 
 protected:
-    virtual Reply deliver(const Request &request) = 0;
+    virtual bool post(const Request &request) = 0;
 };

@@ -84,7 +84,7 @@ bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
         m_host.commandQueue().answerConfigWrite(link == ReplyLink::Hub, answer.verdict);
         break;
     case requestkind::ScopeChannelWrite:
-        m_host.scopeWriter().handleOSC_Data(reply);
+        m_host.scopeWriter().handleOSC_Data(answer.verdict);
         break;
     case requestkind::DiDoRunWrite:
         m_host.commandQueue().answerRunWrite(link == ReplyLink::Hub, answer.verdict);

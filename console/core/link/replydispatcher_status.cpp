@@ -122,8 +122,7 @@ void ReplyDispatcher::decodeStatusBlock(const linkprofile::StatusRead &read, con
     in.link = way ? way->replyLink : requestkind::ReplyLink::Usb;
     in.kind = read.kind;
     in.reply = reply;
-    // The direct links (those answering in the tick) read the block from its own register.
-    in.first = link.address(way && !way->answersInTick ? read.first : read.firstDirect);
+    in.first = link.address(way && !way->readsStatusFromOwnFirst ? read.first : read.firstDirect);
     in.count = replycheck::replyWordCount(reply);
     in.encoderLines = replydecode::decimalValue(roleValue(Reg::EncoderLines));
     in.positionLoopSource = replydecode::decimalValue(roleValue(Reg::PositionLoopSource));

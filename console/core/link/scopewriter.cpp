@@ -93,7 +93,7 @@ void ScopeWriter::sendSingleWrite(int reg, int value)
     m_host.ensureTimers();
     const bool direct = answersInTick();
     if (direct) {
-        // Answered inside the tick, so the ledger expects the echo before the first exchange.
+        // The ledger expects the echo before the write goes out.
         // A write still unconfirmed is not replaced: this one is refused.
         if (m_host.preparedWriteStillWaits()) {
             m_host.sink()->warning(QStringLiteral("警告"),
@@ -133,7 +133,7 @@ void ScopeWriter::set_time10()
     linktimers::enterTimerSlot(m_edition.link.traits);
     const bool held = answersInTick();
     if (held)
-        m_host.scheduler().countRequest(); // a link that answers in the tick counts every request
+        m_host.scheduler().countRequest(); // a direct link counts every request
     if (m_host.scheduler().broken()) {
         m_host.dropDirectRequest(10, true);
         runScopeFailureSteps();
@@ -194,8 +194,14 @@ void ScopeWriter::sendScopeContentHeld()
     m_oscWriteFrame = modbus::buildWriteSingleFrame(
         m_host.station(), quint64(scopewrites::contentRegister(m_edition.link, step - 1)),
         quint64(quint16(m_oscChannelContentCodes[step - 1])));
-    // handleOSC_Data moves the step on over each echo and ends the transfer after the last.
-    switch (m_host.exchangeTransferRequest(10, m_oscWriteFrame, LinkRequest{requestkind::ScopeChannelWrite, 0})) {
+    contentWriteAnswered(
+        m_host.exchangeTransferRequest(10, m_oscWriteFrame, LinkRequest{requestkind::ScopeChannelWrite, 0}));
+}
+
+void ScopeWriter::contentWriteAnswered(ScopeWriterHost::Exchange outcome)
+{
+    // handleOSC_Data moved the step on over the echo and ended the transfer after the last.
+    switch (outcome) {
     case ScopeWriterHost::Exchange::Pending:
         return;
     case ScopeWriterHost::Exchange::Confirmed:
@@ -210,23 +216,21 @@ void ScopeWriter::sendScopeContentHeld()
     }
 }
 
-void ScopeWriter::handleOSC_Data(const QByteArray &reply)
+void ScopeWriter::handleOSC_Data(LinkReply::Verdict verdict)
 {
     const int step = m_setTimer10_flag;
     if (step < 1 || step > kContentSteps)
         return;
     const bool hub = m_host.transport() && !m_host.transport()->answersInTick;
-    const QByteArray echoed = m_host.echoedFrame();
-    if (hub && echoed.isEmpty()) {
+    if (verdict == LinkReply::Verdict::NoRequest) {
         // A repeat of an answer already taken (the request was resent): nothing is decided by
         // it, and the step it carried is not the transfer's.
-        if (m_host.ledger().pending(10) == 0)
+        if (hub && m_host.ledger().pending(10) == 0)
             m_setTimer10_flag = kContentDone;
         return;
     }
-    // Each write is compared with its own frame; on the hub that is the awaited one.
-    const QByteArray sent = hub ? echoed : m_oscWriteFrame;
-    if (!scopewrites::isEchoOf(sent, reply)) {
+    // Judged where the reply came in, against the write it answers: followed, not judged again.
+    if (verdict == LinkReply::Verdict::Refused) {
         // Refused: it goes again as any refused write does, and has failed only at the limit.
         if (hub && !m_host.sendRefusedAgain(10, requestkind::ScopeChannelWrite, step))
             m_host.reportWriteFailed(10);

@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QString>
 
+#include "linkreply.h"
 #include "scopewrites.h"
+#include "scopewriterhost.h"
 
 class Edition;
 class ParameterTable;
@@ -45,22 +47,25 @@ public:
 
     // The channel-content timer's tick.
     void set_time10();
-    // The reply check of the channel-content writes.
-    void handleOSC_Data(const QByteArray &reply);
+    // A channel-content write answered, with the verdict given where its reply came in.
+    void handleOSC_Data(LinkReply::Verdict verdict);
     // The step a hub reply of the channel-content class carried.
     void noteReplyStep(int step);
+    // The outcome of the channel-content write on a direct link, once its answer came and
+    // was dispatched (Pending: refused, it goes again at the next tick).
+    void contentWriteAnswered(ScopeWriterHost::Exchange outcome);
 
 private:
     friend class LinkProbe;
 
-    // The way in use answers each request inside its tick.
+    // The way in use is a direct link: one request on the line, held until its echo.
     bool answersInTick() const;
     void sendScopeContentHeld();
     // The link broke during the channel-content transfer.
     void runScopeFailureSteps();
     // Expects the echo of the frame a timer has just queued, when it was queued.
     void awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what);
-    // The channel-content transfer answered inside the ticks ended so.
+    // The channel-content transfer on a direct link ended so.
     void endContentTransfer(bool ok);
 
     ScopeWriterHost &m_host;

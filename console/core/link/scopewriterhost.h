@@ -38,9 +38,8 @@ public:
     // Reply time-outs by entry (0..6) for the RS-485 baud rate.
     virtual int replyTimeout(int entry) const = 0;
 
-    // One request on the way in use: on the hub queued (false when its ring refused it), on
-    // a direct link answered, and its reply dispatched, before this returns (false when it
-    // has no form there).
+    // One request on the way in use, queued: on the hub false when its ring refused it, on
+    // a direct link when it has no form there; its reply is dispatched once it comes.
     virtual bool send(const LinkTransport::Request &request) = 0;
     virtual WriteLedger &ledger() = 0;
 
@@ -51,13 +50,12 @@ public:
     virtual void queueCommandWord(int reg, quint16 word) = 0;
     virtual void flushConfigWrites() = 0;
     virtual void sendCommandWordNow(int reg, quint16 word) = 0;
-    // The frame whose reply is being dispatched (hub link).
-    virtual QByteArray echoedFrame() const = 0;
     virtual void reportWriteFailed(int timer) = 0;
     // The hub write whose refusal is being dispatched goes again, up to the refusal limit;
     // false when it is given up.
     virtual bool sendRefusedAgain(int timer, int kind, int step) = 0;
-    // One request of timer `timer` on a direct link, answered inside the exchange or not.
+    // One request of timer `timer` on a direct link: Pending until its answer, whose outcome
+    // comes to contentWriteAnswered; Failed at once when it cannot go out.
     enum class Exchange { Confirmed, Pending, Failed };
     virtual Exchange exchangeTransferRequest(int timer, const QByteArray &frame,
                                              const LinkRequest &request) = 0;

@@ -1,6 +1,5 @@
 #include "scopewrites.h"
 
-#include "modbus.h"
 
 namespace scopewrites {
 
@@ -63,11 +62,6 @@ bool curveTestValueInRange(int index, int value)
 bool isStreamAddress(const LinkProfile &link, int address)
 {
     return address >= link.scopeStreamFirst && address <= link.scopeStreamLast;
-}
-
-bool isEchoOf(const QByteArray &sent, const QByteArray &reply)
-{
-    return modbus::isWriteRequest(sent) && modbus::confirmsRequest(sent, reply);
 }
 
 } // namespace scopewrites

@@ -33,7 +33,4 @@ bool curveTestValueInRange(int index, int value);
 // A Vout4/Vout5 register address the drive can stream.
 bool isStreamAddress(const linkprofile::LinkProfile &link, int address);
 
-// The function-06 echo repeats the request: station, function, register and value.
-bool isEchoOf(const QByteArray &sent, const QByteArray &reply);
-
 } // namespace scopewrites

@@ -48,6 +48,12 @@ int SpiTransport::openPollIntervalMs() const
     return kPollIntervalMs;
 }
 
+bool SpiTransport::carries(const Request &request) const
+{
+    spiframe::SpiFrame frame;
+    return spitext::requestFrame(request.frame, &frame);
+}
+
 DirectLinkTransport::Reply SpiTransport::exchange(const Request &request)
 {
     Reply reply;

@@ -173,6 +173,8 @@ void TableTransfer::sendCalibrationRead()
         m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！\n未写入任何行。"));
         return;
     }
+    if (way->answersInTick && m_calibrationReadOut)
+        return; // the one before is still on the line
     ++m_calibrationReadCount;
     const QString reg = m_edition.link.calibrationReg(m_host.sink()->driveModel());
     const QByteArray frame = modbus::buildReadFrame(m_host.station(), reg.toUInt(nullptr, 16), 1);
@@ -181,8 +183,15 @@ void TableTransfer::sendCalibrationRead()
         return;
     }
     m_host.scheduler().countRequest(); // every reply sets it back
-    m_host.send(LinkTransport::request(frame, {requestkind::CalibrationRead, 1})
-                    .through(way->calibrationEndpoint, way->transferWriteTimeoutMs));
+    m_calibrationReadOut = m_host.send(LinkTransport::request(frame, {requestkind::CalibrationRead, 1})
+                                           .through(way->calibrationEndpoint, way->transferWriteTimeoutMs));
+    if (!m_calibrationReadOut)
+        calibrationReadAnswered();
+}
+
+void TableTransfer::calibrationReadAnswered()
+{
+    m_calibrationReadOut = false;
     if (!m_isDownloading)
         reportTransferCutByLink();
 }
@@ -310,6 +319,8 @@ void TableTransfer::downloadTableStep()
         if (rings && (rings->pollReplyPending() || rings->commandReplyPending() || rings->unsentCommands() > 0))
             return;
     } else {
+        if (m_downloadRowOut)
+            return; // its answer moves the download on
         m_host.scheduler().countRequest(); // every reply sets it back
     }
     if (m_downloadRow >= m_downloadModel->rowCount()) {
@@ -345,9 +356,17 @@ void TableTransfer::downloadTableStep()
         return;
     }
     m_downloadRowAwaited = true;
-    m_host.send(LinkTransport::request(frame, {}).through(way->downloadEndpoint, way->transferWriteTimeoutMs));
+    m_downloadRowOut = m_host.send(
+        LinkTransport::request(frame, {}, r, 4).through(way->downloadEndpoint, way->transferWriteTimeoutMs));
+    if (!m_downloadRowOut)
+        downloadRowAnsweredDirect();
+}
+
+void TableTransfer::downloadRowAnsweredDirect()
+{
+    m_downloadRowOut = false;
     const QString written = downloadWrittenRows();
-    // Answered inside the tick, or not at all: a later reply answers something else.
+    // Its own answer, or none: a later reply answers something else.
     m_downloadRowAwaited = false;
     // As a cut transfer is told, with the rows the download wrote.
     if (!m_isDownloading && m_host.scheduler().down() && m_host.scheduler().polling())

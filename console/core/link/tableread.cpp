@@ -76,10 +76,11 @@ void TableTransfer::recTableModle()
     }
     if (m_host.sink()->refuseWhileDescriptionShown())
         return;
-    if (m_host.monitor()
-        && (!way->answersInTick ? m_host.monitor()->checkTransferBusy(m_host.sink()->askingWindow()) : m_host.monitor()->checkTableReadBusy(m_host.sink()->askingWindow()))
-               != 0)
-        return;
+    if (MonitorLink *monitor = m_host.monitor()) {
+        QWidget *asking = m_host.sink()->askingWindow();
+        if ((way->tableReadChecksTableBusy ? monitor->checkTableReadBusy(asking) : monitor->checkTransferBusy(asking)) != 0)
+            return;
+    }
     m_host.ensureTimers();
 
     // Range over every row of every category.
@@ -128,8 +129,7 @@ void TableTransfer::recTableModle()
     m_unreadRegisters.clear();
     m_isReadingTable = true;
 
-    // Queued blocks show their progress by blocks, those answered in the tick by registers.
-    const int maximum = qMax(1, !way->answersInTick ? m_readCount - 3 : rows - 4);
+    const int maximum = qMax(1, way->tableReadProgressByRegister ? rows - 4 : m_readCount - 3);
     m_progressMaximum = maximum;
     emit progressShown(QStringLiteral("读取参数表进度："), QStringLiteral("中断读取"), maximum);
     if (startupReadShown())
@@ -170,6 +170,8 @@ void TableTransfer::set_time2()
     if (!way->answersInTick) {
         readTableStepQueued();
     } else {
+        if (m_readBlockOut)
+            return; // its answer moves the read on
         m_host.scheduler().countRequest(); // every reply sets it back
         readTableStepInTick();
     }
@@ -232,17 +234,25 @@ void TableTransfer::readTableStepInTick()
     m_lastReadBlock = step.last;
     m_countRead = block + 1;
     m_readRequestSent = true;
-    const int taken = m_readRepliesTaken;
+    m_repliesBeforeBlock = m_readRepliesTaken;
     m_blockTakenBySettling = false;
     const TransportTraits &way = *m_host.transport();
-    m_host.send(LinkTransport::request(
-                    modbus::buildReadFrame(m_host.station(), quint64(step.address), quint64(step.registers)), {})
-                    .through(way.tableReadEndpoint, way.tableReadWriteTimeoutMs));
+    m_readBlockOut = m_host.send(
+        LinkTransport::request(
+            modbus::buildReadFrame(m_host.station(), quint64(step.address), quint64(step.registers)), {}, block, 2)
+            .through(way.tableReadEndpoint, way.tableReadWriteTimeoutMs));
+    if (!m_readBlockOut)
+        readBlockAnswered(block); // unanswered
+}
+
+void TableTransfer::readBlockAnswered(int block)
+{
+    m_readBlockOut = false;
     if (!m_isReadingTable) {
         reportTransferCutByLink();
         return;
     }
-    if (m_readRepliesTaken != taken)
+    if (m_readRepliesTaken != m_repliesBeforeBlock)
         return; // placed, or counted as failed by the placement
     if (m_blockTakenBySettling) {
         // Taken by the USB link's settling after a save: no fault of the block's.
@@ -263,6 +273,7 @@ void TableTransfer::handleTableReadReply(const QByteArray &reply)
         return;
     ++m_readRepliesTaken;
     const bool hub = m_host.transport() && !m_host.transport()->answersInTick;
+    const bool byRegister = m_host.transport() && m_host.transport()->tableReadProgressByRegister;
     // Through the hub the block is the one whose first register the answered request asked for.
     const int block = hub ? (m_readAddress - tableStartAddress()) / m_readBlockFull : m_countRead - 1;
     const int first = tableStartAddress() + block * m_readBlockFull;
@@ -279,8 +290,7 @@ void TableTransfer::handleTableReadReply(const QByteArray &reply)
     const bool nameUnknown = hub || m_edition.link.traits.unknownReadRegisterToldOnEveryLink;
     QStringList unknown; // named once the block is placed: the read goes on under the box
     for (int i = 0; i < registers; ++i) {
-        // Through the hub by blocks; on the direct links one step per register.
-        const int progress = hub ? qMin(m_countRead * m_readBlockFull, maximum) : m_progressCount++;
+        const int progress = byRegister ? m_progressCount++ : qMin(m_countRead * m_readBlockFull, maximum);
         emit progressChanged(progress);
         if (startupReadShown())
             m_host.monitor()->setStartupReadProgress(progress);
@@ -468,12 +478,24 @@ void TableTransfer::onHubReplyDispatched(const QByteArray &reply, bool tableRead
 void TableTransfer::takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool,
                                bool confirmed)
 {
-    if (reply.settleMoved)
-        m_blockTakenBySettling = true;
+    if (request.what.kind == requestkind::CalibrationRead) {
+        if (m_calibrationReadOut)
+            calibrationReadAnswered();
+        return;
+    }
+    if (request.timer == 2 && m_readBlockOut) {
+        if (reply.settleMoved)
+            m_blockTakenBySettling = true;
+        readBlockAnswered(request.step);
+        return;
+    }
+    if (request.timer != 4 || !m_downloadRowOut)
+        return;
     // The row's own request only: another sender's answer says nothing of the row.
     if (m_isDownloading && reply.outcome == LinkTransport::Reply::Outcome::Replied
         && !m_downloadFrame.isEmpty() && request.frame == m_downloadFrame)
         downloadRowAnswered(confirmed);
+    downloadRowAnsweredDirect();
 }
 
 void TableTransfer::onDirectReplyDispatched(int kind, const QByteArray &reply)

@@ -73,8 +73,9 @@ public:
     // The direct links' closing steps: a reply of `kind` to the calibration read, the table
     // read or the download.
     void onDirectReplyDispatched(int kind, const QByteArray &reply);
-    // A direct link's answer to the request just sent, after its dispatch, with the verdict
-    // on it: a download row's reply goes by that verdict.
+    // A direct link's answer to a request sent, after its dispatch, with the verdict on it:
+    // the table read's block, the download's row and the calibration read each act on their
+    // own request's answer; a download row's reply goes by that verdict.
     void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded,
                     bool confirmed);
 
@@ -94,6 +95,11 @@ private:
     friend class LinkProbe;
 
     void readTableStepInTick();
+    // The direct read's block (`block`), the download's row and the calibration read, once
+    // their answer came and was dispatched (or none will).
+    void readBlockAnswered(int block);
+    void downloadRowAnsweredDirect();
+    void calibrationReadAnswered();
     // Through the hub, the block after one just answered goes at once; the read's tick
     // starts again from it.
     void askNextBlockNow();
@@ -158,6 +164,13 @@ private:
     // The block's exchange moved the USB link's settling after a save: no fault of the
     // block's.
     bool m_blockTakenBySettling = false;
+    // On a direct link: the read's block, the download's row, the calibration read is on the
+    // line, unanswered; the transfer's tick sends nothing meanwhile. And the replies taken
+    // before the block went out.
+    bool m_readBlockOut = false;
+    bool m_downloadRowOut = false;
+    bool m_calibrationReadOut = false;
+    int m_repliesBeforeBlock = 0;
 
     // The download and its calibration read.
     QStandardItemModel *m_downloadModel = nullptr;

@@ -49,6 +49,7 @@ public:
     void close() override {}
     bool isOpen() const override { return m_open; }
     int openPollIntervalMs() const override;
+    bool carries(const Request &request) const override;
     Reply exchange(const Request &request) override;
 
 private:

@@ -59,7 +59,7 @@ public:
     // The frames awaited, for the parts that pair replies with them themselves.
     AwaitedEchoes &awaited() { return m_awaited; }
 
-    // ---- requests a direct link answers inside the tick ----
+    // ---- requests a direct link holds, one per timer on the line ----
     // Writer `timer`'s request, tried at its ticks until its echo comes; a new entry with no
     // retries unless that very frame is held already.
     void hold(int timer, const QByteArray &frame);
@@ -82,7 +82,7 @@ public:
         int retries = 0;
     };
     // Command `code` went out as `frame` with `values`. Through the hub (`hub`) it awaits its
-    // echo behind the commands sent before it; a direct link answers it inside the tick. A
+    // echo behind the commands sent before it; a direct link answers it to its timer. A
     // command sent again after a refusal keeps the refusals counted so far.
     void commandSent(int code, const commandframe::CommandValues &values, const QByteArray &frame,
                      bool hub);
