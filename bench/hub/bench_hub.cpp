@@ -336,19 +336,6 @@ int baudIndexOf(int baud)
     return baud == 115200 ? 6 : 0; // the hub's list: 9600 first, 115200 seventh
 }
 
-// Times a process's threads were put on a CPU so far: on an idle machine, its wake-ups.
-qint64 runSlices(const QString &pid)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    qint64 slices = 0;
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (stat.open(QIODevice::ReadOnly))
-            slices += stat.readAll().trimmed().split(' ').value(2).toLongLong();
-    }
-    return slices;
-}
-
 // The hub's share of one core while a console program polls through it a drive of its
 // edition paced to 115200 baud, over `seconds` once the console polls steadily; false with
 // the reason on stderr when a program did not start or the console never polled steadily.

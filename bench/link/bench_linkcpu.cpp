@@ -35,20 +35,6 @@ void runEventsFor(int ms)
     loop.exec();
 }
 
-// Times a process's threads were put on a CPU so far (the third field of schedstat): on an
-// idle machine, its wake-ups.
-qint64 runSlices(const QString &pid)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    qint64 slices = 0;
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (stat.open(QIODevice::ReadOnly))
-            slices += stat.readAll().trimmed().split(' ').value(2).toLongLong();
-    }
-    return slices;
-}
-
 QSet<QString> threadIds(qint64 pid)
 {
     const QStringList ids = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
