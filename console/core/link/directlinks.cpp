@@ -119,8 +119,10 @@ bool DirectLinks::send(const LinkTransport::Request &request)
 
 void DirectLinks::answerQueuedNow()
 {
-    if (DirectLinkTransport *link = m_host.linkPath() == LinkPath::UsbSpi ? m_spiLink : m_usbLink)
-        link->answerQueuedNow();
+    // Only the way in use has requests queued; the other's queue is empty.
+    for (DirectLinkTransport *link : {m_usbLink, m_spiLink})
+        if (link)
+            link->answerQueuedNow();
 }
 
 bool DirectLinks::sendOn(LinkTransport *link, LinkTransport::Request request)

@@ -46,7 +46,7 @@ public:
     // `request.what` says once it comes, then `answered` tells its sender. False when the
     // request has no form on that link.
     bool send(const LinkTransport::Request &request);
-    // The requests queued on the link in use are exchanged and answered now.
+    // The requests queued on the direct links are exchanged and answered now.
     void answerQueuedNow();
 
 

@@ -64,7 +64,7 @@ bool DriveLink::writeTableRegister(const QString &address, const QString &text, 
     // Sent at once: the dialogs write several rows one after the other. Their windows take a
     // direct write's outcome when this returns, so its answer is not left to the event loop.
     m_commands->set_time6();
-    if (m_linkMode == LinkPath::Usb || m_linkMode == LinkPath::UsbSpi)
+    if (m_direct)
         m_direct->answerQueuedNow();
     if (awaitingEcho) {
         AwaitedEchoes *now = awaitedEchoes();
