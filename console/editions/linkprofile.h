@@ -128,9 +128,6 @@ struct LinkTraits
     // The DI/DO function block's reply through the hub leaves the poll interval its read set,
     // instead of the short one of single registers.
     bool hubDiDoReplyKeepsPollInterval = false;
-    // On the direct links the prepared-write and DI/DO-run ticks count themselves before
-    // they test the link, as the configuration and oscilloscope ticks do.
-    bool directWritesCountFirst = false;
     // Configuration writes through the hub wait the longer reply time-out whatever their size.
     bool hubConfigWritesWaitLong = false;
     // The start-up table read begins on the first tick that finds the link up, even while

@@ -164,7 +164,6 @@ linkprofile::LinkProfile linkProfile()
     p.traits.timerSlotsRunPendingEvents = true;
     p.traits.supervisionBrokenStyle = QStringLiteral("background-color: rgb(255,0,0);");
     p.traits.hubDiDoReplyKeepsPollInterval = true;
-    p.traits.directWritesCountFirst = true;
     p.traits.hubConfigWritesWaitLong = true;
     p.traits.startupReadSkipsHubQueue = true;
     p.traits.unknownReadRegisterToldOnEveryLink = true;

@@ -119,9 +119,7 @@ bool decodeCommonRead(const linkprofile::LinkProfile &link, const StatusInput &i
     case requestkind::AlarmMask:
         store(link.reg(Reg::WarningMask), word(Reg::WarningMask), false);
         store(link.reg(Reg::FaultMask), word(Reg::FaultMask), false);
-        // The direct links' alarm read moves on by itself once the masks are confirmed.
-        if (in.link == requestkind::ReplyLink::Hub)
-            *out << StatusEffect::of(StatusEffect::AlarmMasksRead);
+        *out << StatusEffect::of(StatusEffect::AlarmMasksRead);
         return true;
     case requestkind::FaultLock:
         store(link.reg(Reg::FaultLockMask), word(Reg::FaultLockMask), false);

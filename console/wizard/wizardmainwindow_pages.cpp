@@ -77,43 +77,21 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
         noteRunOriginal(field);
     const QString address = addressOf(field);
     const QString before = tableText(field);
-    const LinkPath path = m_owner->link()->linkPath();
-    const bool direct = path == LinkPath::Usb || path == LinkPath::UsbSpi;
-    // Directly the write is answered inside the call: the ledger's outcome of it is told then.
-    bool echoed = false;
-    QMetaObject::Connection echoes;
-    if (direct) {
-        echoes = connect(m_owner->link(), &DriveLink::writeEnded, this, [&echoed, &address](const WriteOutcome &outcome) {
-            echoed = echoed
-                || (outcome.writer == WriteLedger::Writer::Link && outcome.confirmed()
-                   && outcome.address.compare(address, Qt::CaseInsensitive) == 0);
-        });
-    }
     // Rows shown in hexadecimal hold the register's digits already.
     const bool hexRow = m_owner->parameterTable().displayMethodOf(address) == QLatin1String("H");
     QByteArray frame;
     bool awaitingEcho = false;
     m_owner->link()->writeTableRegister(address, text, hexRow, &frame, &awaitingEcho);
-    bool sent;
-    if (direct) {
-        disconnect(echoes);
-        sent = echoed;
-        if (!sent)
-            m_owner->link()->withdrawDirectWrite(address);
+    // Sent only when the write now waits for its echo; a refusal has shown its own box.
+    const bool sent = awaitingEcho;
+    if (sent) {
+        const int id = m_owner->link()->expectWrite(this, 6, address, 0, frame);
+        m_awaitedWrites.append({id, address, frame, flagKey, before, tableText(field), field, kind});
+        if (kind == RestoreWrite)
+            ++m_restoresAwaited;
     } else {
-        // Sent only when the write now waits for its echo; a refusal has shown its own box.
-        sent = awaitingEcho;
-        if (sent) {
-            const int id = m_owner->link()->expectWrite(this, 6, address, 0, frame);
-            m_awaitedWrites.append({id, address, frame, flagKey, before, tableText(field), field, kind});
-            if (kind == RestoreWrite)
-                ++m_restoresAwaited;
-        }
-    }
-    if (!sent)
         m_owner->parameterTable().setValueText(address, before);
-    else if (direct)
-        writeConfirmed(field, text, kind);
+    }
     return sent;
 }
 

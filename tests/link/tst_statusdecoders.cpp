@@ -318,8 +318,9 @@ void TestStatusDecoders::decodeByRole_data()
     // themselves.
     QTest::newRow("two-axis alarm masks") << dual << hub << 19 << 0x1046 << QStringList{"00FF", "0F00"}
         << QStringList() << QStringList{"store 1046 00FF", "store 1047 0F00", "alarm masks read"};
+    // The alarm read moves on from its masks' reply on every link.
     QTest::newRow("two-axis usb alarm masks") << dual << usb << 19 << 0x1046 << QStringList{"00FF", "0F00"}
-        << QStringList() << QStringList{"store 1046 00FF", "store 1047 0F00"};
+        << QStringList() << QStringList{"store 1046 00FF", "store 1047 0F00", "alarm masks read"};
     QTest::newRow("two-axis fault lock") << dual << hub << 20 << 0x10CF << QStringList{"0003"}
         << QStringList() << QStringList{"store 10CF 0003", "config done 0", "alarm read done"};
     QTest::newRow("two-axis under-voltage cancelled") << dual << hub << 22 << 0x10C0 << QStringList{"A55A"}

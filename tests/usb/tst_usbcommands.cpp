@@ -24,6 +24,12 @@ QString unconfirmed(const QString &what)
     return what + QStringLiteral("未得到驱动器确认，操作失败，请重试！");
 }
 
+// A write that went out and got no answer: the drive may hold it, so it is read back.
+QString doubtful(const QString &what)
+{
+    return what + QStringLiteral("未确认是否写入，通讯恢复后将读回驱动器中的值。");
+}
+
 // The transfers of the write timers, as their windows start them.
 enum Transfer { PreparedOne, PreparedTwo, RunDi, RunDo, ConfigBacklog, AlarmRead, ChannelContents, SingleWrite, CommandBit, Command };
 
@@ -226,6 +232,9 @@ void TestUsbCommands::transferLandsAfterEcho()
     OutcomeSpy lost(m_window.get()->link(), OutcomeSpy::Unconfirmed);
 
     start(transfer);
+    // The timers are idle once their requests are handed over; success comes with the echo.
+    if (resultFlag >= 0 || scopeWhat)
+        QTRY_VERIFY_WITH_TIMEOUT(!atSuccess.isEmpty(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(timersIdle(), 10000);
     if (resultFlag >= 0 || scopeWhat) {
         QCOMPARE(atSuccess.size(), 1);
@@ -310,15 +319,15 @@ void TestUsbCommands::silentDriveDuringTransfer_data()
     // Each register the transfer writes is told lost, once; a run's rows each.
     QTest::addColumn<QString>("reg");
     // Directly a read time-out breaks the link at once; the adapter counts twenty ticks.
-    QTest::newRow("usb prepared write") << "usb" << PreparedOne << unconfirmed("参数写入") << 6 << "10D2";
-    QTest::newRow("spi prepared write") << "spi" << PreparedOne << kBroken << 6 << "10D2";
+    QTest::newRow("usb prepared write") << "usb" << PreparedOne << doubtful("参数写入") << 6 << "10D2";
+    QTest::newRow("spi prepared write") << "spi" << PreparedOne << doubtful("参数写入") << 6 << "10D2";
     QTest::newRow("usb channel contents") << "usb" << ChannelContents << unconfirmed("通道内容写入") << 10 << "1048";
     QTest::newRow("spi channel contents") << "spi" << ChannelContents << kBroken << 10 << "1048";
-    QTest::newRow("usb DI run") << "usb" << RunDi << unconfirmed("DI/DO配置写入") << 7 << "1037 1039";
-    QTest::newRow("spi DI run") << "spi" << RunDi << kBroken << 7 << "1037 1039";
+    QTest::newRow("usb DI run") << "usb" << RunDi << doubtful("DI/DO配置写入") << 7 << "1037 1039";
+    QTest::newRow("spi DI run") << "spi" << RunDi << doubtful("DI/DO配置写入") << 7 << "1037 1039";
     // The pending command, by the register of the enable command (empty: looked up).
-    QTest::newRow("usb command") << "usb" << Command << unconfirmed("命令") << 5 << "";
-    QTest::newRow("spi command") << "spi" << Command << kBroken << 5 << "";
+    QTest::newRow("usb command") << "usb" << Command << doubtful("命令") << 5 << "";
+    QTest::newRow("spi command") << "spi" << Command << doubtful("命令") << 5 << "";
 }
 
 void TestUsbCommands::silentDriveDuringTransfer()
@@ -375,7 +384,7 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QCOMPARE(lost.size(), regs.size());
 }
 
-// A refusal is tried again at the next tick: one that passes ends in the drive's echo.
+// A refusal is tried again: the write that passes ends in the drive's echo, told once.
 void TestUsbCommands::refusalTriedAgain_data()
 {
     QTest::addColumn<QString>("link");
@@ -390,21 +399,20 @@ void TestUsbCommands::refusalTriedAgain()
     QVERIFY(open(link));
     takeLog(link, 3);
     OutcomeSpy scope(m_window.get()->link(), OutcomeSpy::Scope);
-    QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
-    // Without the event loop no tick runs: the one exchange is the call's own.
+    QCOMPARE(m_sim.command(link + " refuse 10D1 1"), QString("ok"));
     m_window->link()->sendSingleWrite(0x10D1, 100);
-    QVERIFY(scope.isEmpty());
-    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), CommandQueue::PreparedWrite::OneRegister);
-    QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     QTRY_COMPARE(scope.size(), 1);
     QCOMPARE(scope.first().at(1).toBool(), true);
     QCOMPARE(m_sim.values("get 10D1").value(0), QString("0064"));
+    // The drive heard the write twice: refused, then taken.
+    const QStringList writes = takeLog(link, 2).filter(QRegularExpression("^06:.*10D1", QRegularExpression::CaseInsensitiveOption));
+    QCOMPARE(writes.size(), 2);
     QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(',')));
     QTRY_VERIFY(timersIdle());
 }
 
-// A second single write while the first still waits for its echo is refused with a message;
-// the first keeps its frame and lands once the adapter answers again.
+// Single writes while the adapter is silent keep their frames and their order: each goes again
+// and lands once the adapter answers, told once.
 void TestUsbCommands::unconfirmedSingleWriteNotReplaced()
 {
     QCOMPARE(m_sim.command("set 10D1 0"), QString("ok"));
@@ -415,16 +423,18 @@ void TestUsbCommands::unconfirmedSingleWriteNotReplaced()
     QCOMPARE(m_sim.command("spi silent on"), QString("ok"));
     m_window->link()->sendSingleWrite(0x10D1, 100);
     m_window->link()->sendSingleWrite(0x10D2, 5);
-    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！")});
-    QCOMPARE(scope.size(), 1);
-    QCOMPARE(scope.first().at(0).toInt(), 0x10D2);
-    QCOMPARE(scope.first().at(1).toBool(), false);
+    // Tried and unanswered, at least once more than the first time.
+    QTRY_VERIFY(LinkProbe::failureCount(m_window->link()) >= 2);
+    QVERIFY(scope.isEmpty());
     QCOMPARE(m_sim.command("spi silent off"), QString("ok"));
     QTRY_COMPARE(scope.size(), 2);
-    QCOMPARE(scope.at(1).at(0).toInt(), 0x10D1);
+    QCOMPARE(scope.at(0).at(0).toInt(), 0x10D1);
+    QCOMPARE(scope.at(0).at(1).toBool(), true);
+    QCOMPARE(scope.at(1).at(0).toInt(), 0x10D2);
     QCOMPARE(scope.at(1).at(1).toBool(), true);
     QCOMPARE(m_sim.values("get 10D1").value(0), QString("0064"));
-    QCOMPARE(m_sim.values("get 10D2").value(0), QString("0000"));
+    QCOMPARE(m_sim.values("get 10D2").value(0), QString("0005"));
+    QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(',')));
 }
 
 QTEST_MAIN(TestUsbCommands)

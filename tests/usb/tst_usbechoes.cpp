@@ -228,6 +228,7 @@ void TestUsbEchoes::runRowsToldEach()
         QStringList registers;
         for (const QList<QVariant> &args : spy)
             registers << args.at(1).toString();
+        registers.sort(); // a row sent again is answered after the rows queued behind it
         return registers;
     };
 
@@ -248,9 +249,8 @@ void TestUsbEchoes::runRowsToldEach()
 
 void TestUsbEchoes::commandAnsweredAfterItsTick()
 {
-    // The command timer's tick only queues its write: the tick returns with nothing on the
-    // wire and nothing told; the echo then reaches the command timer, which ends the command
-    // once, and polling runs again.
+    // The command timer's tick only hands its write over: the tick returns with nothing on
+    // the wire and nothing told, the timer done; the echo then ends the command once.
     const int reg = address(SetPoint);
     QCOMPARE(m_sim.command(QStringLiteral("set %1 0").arg(hex4(reg))), QStringLiteral("ok"));
     m_usb->misecho(Fault::Value, reg, 0); // counts its writes, echoes them as they come
@@ -260,7 +260,7 @@ void TestUsbEchoes::commandAnsweredAfterItsTick()
     QVERIFY(confirmed.isEmpty());
     QCOMPARE(m_usb->writes(), 0);
     QVERIFY(LinkProbe::directUnanswered(link()) > 0);
-    QVERIFY(!LinkProbe::pollTimer(link())->isActive());
+    QVERIFY(!LinkProbe::writeTimer(link(), 5)->isActive());
 
     QTRY_COMPARE_WITH_TIMEOUT(confirmed.size(), 1, 10000);
     QCOMPARE(confirmed.first().at(0).toInt(), 5);

@@ -289,8 +289,8 @@ private slots:
     void commandConfirmedByEcho();
     void rightMotorCommandRefused_data();
     void rightMotorCommandRefused();
-    void unknownCommandCountsItsTicks_data();
-    void unknownCommandCountsItsTicks();
+    void unknownCommandSendsNothing_data();
+    void unknownCommandSendsNothing();
     void eepromSaveSettles();
     void linkWindowOpensQuietly();
     void openingStartsTheDevice();
@@ -431,27 +431,27 @@ void TestUsbSimDual::rightMotorCommandRefused()
     QVERIFY(driveLink()->linkFailureCount() < 20);
 }
 
-void TestUsbSimDual::unknownCommandCountsItsTicks_data()
+void TestUsbSimDual::unknownCommandSendsNothing_data()
 {
     addLinkRows();
 }
 
-// A command code the link has no request for sends nothing, and its timer goes on counting
-// until the link counts as broken.
-void TestUsbSimDual::unknownCommandCountsItsTicks()
+// A command code the link has no request for sends nothing: its tick ends it, polling goes
+// on, and the link stays up with nothing to report.
+void TestUsbSimDual::unknownCommandSendsNothing()
 {
     QFETCH(QString, link);
     QVERIFY(open(link));
     takeLog(link, 3);
     BoxCloser boxes(BoxCloser::FirstButton);
     driveLink()->startCommand(1);
-    QTRY_VERIFY(driveLink()->linkFailureCount() >= 5);
     QVERIFY(LinkProbe::writeTimer(driveLink(), 5)->isActive());
-    QVERIFY(!LinkProbe::pollTimer(driveLink())->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(boxes.texts().contains(QStringLiteral("通讯异常，请检测通讯设备后重试！")), 10000);
-    QVERIFY(!LinkProbe::writeTimer(driveLink(), 5)->isActive());
-    const QStringList log = takeLog(link, 0);
+    QTRY_VERIFY(!LinkProbe::writeTimer(driveLink(), 5)->isActive());
+    QTRY_VERIFY(LinkProbe::pollTimer(driveLink())->isActive());
+    const QStringList log = takeLog(link, 5);
     QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
+    QVERIFY(driveLink()->linkFailureCount() < 20);
+    QCOMPARE(boxes.boxes.size(), 0);
 }
 
 void TestUsbSimDual::eepromSaveSettles()
@@ -537,12 +537,13 @@ void TestUsbSimDual::unansweredSaveWaitsForItsInterval_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("fault");
+    // On the adapter this fixture polls nothing: a silent save makes the link count as lost
+    // before its wait is over, and it is read back instead.
     QTest::newRow("usb") << "usb" << "silent on";
-    QTest::newRow("usb-spi") << "spi" << "refuse 10C0 99"; // an idle line for the save
 }
 
-// A save the drive leaves unanswered is sent again only after the save's own interval: the
-// drive may still be storing.
+// A save the drive leaves unanswered is sent again only after the save's own wait: the drive
+// may still be storing.
 void TestUsbSimDual::unansweredSaveWaitsForItsInterval()
 {
     QFETCH(QString, link);
@@ -555,11 +556,14 @@ void TestUsbSimDual::unansweredSaveWaitsForItsInterval()
     driveLink()->startCommand(EepromSaveCommand);
     QStringList log;
     QTRY_VERIFY_WITH_TIMEOUT((log += takeLog(link, 0)).contains("06:10C0:5AA5"), 10000);
-    QVERIFY(LinkProbe::writeTimer(driveLink(), 5)->isActive());
-    QCOMPARE(LinkProbe::writeTimer(driveLink(), 5)->interval(), 5000);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     QCOMPARE(log.count("06:10C0:5AA5"), 1);
+    QTRY_VERIFY_WITH_TIMEOUT((log += takeLog(link, 0)).count("06:10C0:5AA5") >= 2, 20000);
+    QVERIFY2(sinceFirst.elapsed() >= 4500, qPrintable(QString::number(sinceFirst.elapsed())));
+    QCOMPARE(log.count("06:10C0:5AA5"), 2);
     QCOMPARE(boxes.boxes.size(), 0);
-    LinkProbe::writeTicksHeld(driveLink());
+    QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
 }
 
 // The single-axis console's own cases: what reaches the monitor's link interface, the poll's
@@ -580,8 +584,8 @@ private slots:
     void transferWriteTimeouts();
     void configWriteInterval_data();
     void configWriteInterval();
-    void writeTickCountedBeforeTheLinkCheck_data();
-    void writeTickCountedBeforeTheLinkCheck();
+    void writeGoesOutOneShortOfBroken_data();
+    void writeGoesOutOneShortOfBroken();
     void missingRegisterNamedOnEveryLink_data();
     void missingRegisterNamedOnEveryLink();
 
@@ -782,7 +786,7 @@ void TestUsbSimSingle::configWriteInterval()
     QCOMPARE(takeLog(link, 1).filter(QRegularExpression("^06:")), QStringList{"06:1143:00FF"});
 }
 
-void TestUsbSimSingle::writeTickCountedBeforeTheLinkCheck_data()
+void TestUsbSimSingle::writeGoesOutOneShortOfBroken_data()
 {
     QTest::addColumn<QString>("link");
     QTest::addColumn<int>("timer");
@@ -792,9 +796,9 @@ void TestUsbSimSingle::writeTickCountedBeforeTheLinkCheck_data()
     QTest::newRow("usb-spi DI run") << "spi" << 7;
 }
 
-// A write tick counts itself first: the tick that brings the link's count to twenty says the
-// link is broken and sends nothing.
-void TestUsbSimSingle::writeTickCountedBeforeTheLinkCheck()
+// Only the drive's silence counts toward a broken link, each try of a request once: a write
+// handed over with the count one short of broken goes out, and its echo sets the count back.
+void TestUsbSimSingle::writeGoesOutOneShortOfBroken()
 {
     QFETCH(QString, link);
     QFETCH(int, timer);
@@ -805,18 +809,20 @@ void TestUsbSimSingle::writeTickCountedBeforeTheLinkCheck()
     QVERIFY(peerlink::answered(w->link()));
     peerlink::silentThrough(w->link(), 19);
     w->link()->holdPolling(); // the ticks resumed it
+    const QString sent = timer == 6 ? QStringLiteral("06:1154:0064") : QStringLiteral("06:%1:0003").arg(
+                             Edition::current().link.reg(linkprofile::Reg::DiAssignFirst));
     if (timer == 6) {
         w->link()->writePreparedSingle(modbus::buildWriteSingleFrame("01", 0x1154, 0x0064));
         w->link()->set_time6();
-        QVERIFY(!LinkProbe::writeTimer(w->link(), 6)->isActive());
     } else {
         w->link()->queueDiDoRun(DriveLink::DiDoRun{1, QStringLiteral("0003"), QStringLiteral("1")});
         w->link()->set_time7();
-        QVERIFY(!LinkProbe::writeTimer(w->link(), 7)->isActive());
     }
-    QCOMPARE(m_boxes.texts, QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
-    // The exchange would have been made inside the tick.
-    QCOMPARE(takeLog(link, 0).filter(QRegularExpression("^06:")), QStringList());
+    QVERIFY(!LinkProbe::writeTimer(w->link(), timer)->isActive());
+    QStringList log;
+    QTRY_VERIFY((log += takeLog(link, 0)).contains(sent));
+    QTRY_COMPARE(LinkProbe::failureCount(w->link()), 0);
+    QCOMPARE(m_boxes.texts, QStringList());
 }
 
 void TestUsbSimSingle::missingRegisterNamedOnEveryLink_data()

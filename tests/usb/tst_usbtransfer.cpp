@@ -15,7 +15,7 @@
 #include "farendlog.h"
 #include "informationdialog.h"
 #include "initreadtablewindow.h"
-#include "../support/linkprobe.h"
+#include "../support/outcomespy.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
@@ -958,6 +958,9 @@ void TestUsbTransfer::refusedCommandGivenUp()
     const QString reg = profile.reg(enable->target);
     const QString sent = QStringLiteral("06:%1:000A").arg(reg);
     QVERIFY(open(link));
+    // The command's one outcome ends it: taken (after the tries it needed) or given up.
+    OutcomeSpy taken(t->link(), OutcomeSpy::Confirmed);
+    OutcomeSpy failed(t->link(), OutcomeSpy::Unconfirmed);
     QVERIFY(runTransfer(
         link,
         [&] {
@@ -965,11 +968,10 @@ void TestUsbTransfer::refusedCommandGivenUp()
             QCOMPARE(m_sim.command(link + " " + fault.arg(reg)), QString("ok"));
             t->link()->startCommand(EnableOnCommand);
         },
-        [&] {
-            return !LinkProbe::writeTimer(t->link(), 5)->isActive()
-                && (!m_sink.messages.isEmpty() || m_sim.values("get " + reg).value(0) == "000A");
-        },
+        [&] { return !LinkProbe::writeTimer(t->link(), 5)->isActive() && taken.size() + failed.size() > 0; },
         10000));
+    QCOMPARE(taken.size() + failed.size(), 1);
+    QCOMPARE(taken.size(), givenUp ? 0 : 1);
     QCOMPARE(takeLog(link, 3).count(sent), 3);
     if (givenUp) {
         QCOMPARE(m_sink.texts, QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")});
@@ -994,9 +996,9 @@ void TestUsbTransfer::wizardSaveConfirmedToTheWizard_data()
     QTest::addColumn<QString>("reported");
     QTest::newRow("usb") << "usb" << false << QString();
     QTest::newRow("usb-spi") << "spi" << false << QString();
-    // USB decodes the refusal at once; the adapter's is tried again and given up.
+    // A save the drive refuses is reported at once, on either link.
     QTest::newRow("usb, refused") << "usb" << true << QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！");
-    QTest::newRow("usb-spi, refused") << "spi" << true << QStringLiteral("命令未得到驱动器确认，操作失败，请重试！");
+    QTest::newRow("usb-spi, refused") << "spi" << true << QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！");
 }
 
 // The setup wizard's save, on the direct links: the drive's echo shows the wizard's notice and

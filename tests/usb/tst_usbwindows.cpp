@@ -225,8 +225,9 @@ void TestUsbWindows::spiEchoOfAnotherValueConfirmsNothing()
     QLabel *caption = field == 1 ? m->m_setOkLabel1 : m->m_setOkLabel2;
     caption->clear();
     enter(field == 1 ? m->m_spinBox1 : m->m_spinBox2, text);
-    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(t->link(), 5)->isActive() && LinkProbe::pollTimer(t->link())->isActive(), kOutcomeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sink.texts.size(), 1, kOutcomeMs);
     QCOMPARE(takeLog("spi", 1).count(QStringLiteral("06:%1:%2").arg(reg, value)), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(t->link(), 5)->isActive() && LinkProbe::pollTimer(t->link())->isActive(), kOutcomeMs);
     QCOMPARE(m_sink.texts.size(), 1);
     QVERIFY2(m_sink.texts.first().contains(QStringLiteral("未得到驱动器确认")), qPrintable(m_sink.texts.first()));
     QCOMPARE(t->parameterTable().valueText(reg), before);
@@ -273,7 +274,8 @@ void TestUsbWindows::wizardStepWrites()
     if (refused) {
         // Nothing landed and nothing is held back to land later: the table keeps its text,
         // the fields stay changed for the next "下一步", and the user is told.
-        QVERIFY(m_sink.texts.contains(kUnconfirmedWrite));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sink.texts.contains(kUnconfirmedWrite), kOutcomeMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w->parameterTable().valueText(right), QString("3"), kOutcomeMs);
         QCOMPARE(w->parameterTable().valueText(left), QString("3"));
         QCOMPARE(w->parameterTable().valueText(right), QString("3"));
         QVERIFY(wizard()->isChanged(ui->spinBox_2));
@@ -286,9 +288,10 @@ void TestUsbWindows::wizardStepWrites()
         QCOMPARE(driveValue(right), QString("0000"));
         return;
     }
-    QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join('|')));
+    QTRY_COMPARE_WITH_TIMEOUT(driveValue(right), QString("0009"), kOutcomeMs);
     QCOMPARE(driveValue(left), QString("0007"));
-    QCOMPARE(driveValue(right), QString("0009"));
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::pollTimer(w->link())->isActive(), kOutcomeMs);
+    QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QCOMPARE(w->parameterTable().valueText(left), QString("7"));
     QCOMPARE(w->parameterTable().valueText(right), QString("9"));
     QVERIFY(!wizard()->isChanged(ui->spinBox_2));

@@ -1,8 +1,8 @@
-// The command queue's queued side and its bookkeeping: pending commands, the prepared write,
-// DI/DO runs, configuration writes and the alarm reads. Each tick queues its packets and
-// polling resumes at once; the replies are confirmed by the dispatch against what was sent.
-// On the direct links (USB, USB-SPI) each tick sends one request, held until its echo, and
-// the next goes once its answer came (commandqueue_held.cpp).
+// The command queue and its bookkeeping: pending commands, the prepared write, DI/DO runs,
+// configuration writes and the alarm reads. Each tick hands its requests to the way in use
+// and polling resumes at once; each reply comes back through the dispatch, judged against
+// what was sent. The way sends them one at a time and again after silence (the hub, or the
+// direct link itself).
 
 #include "commandqueue.h"
 
@@ -75,11 +75,6 @@ void CommandQueue::stopTimers()
         stopIfRunning(timer);
 }
 
-bool CommandQueue::hubEchoesAwaited() const
-{
-    return m_host.hubLinkMade();
-}
-
 WriteLedger &CommandQueue::ledger()
 {
     return m_host.ledger();
@@ -118,7 +113,7 @@ bool CommandQueue::refuseBrokenLink(QTimer *own)
     if (own == m_timer5) {
         // The box tells the user that nothing was sent; the windows waiting for an echo are
         // told too, and nothing held goes out once the link is back.
-        for (const QString &reg : takeDirectCommands())
+        for (const QString &reg : takeWaitingCommands())
             ledger().settle(5, reg, WriteLedger::Fate::GivenUp);
         m_commandBacklog.clear();
     }
@@ -126,20 +121,11 @@ bool CommandQueue::refuseBrokenLink(QTimer *own)
     return true;
 }
 
-bool CommandQueue::answersInTick() const
-{
-    const TransportTraits *way = m_host.transport();
-    return way && way->answersInTick;
-}
-
-bool CommandQueue::checkThenCountTick(QTimer *own)
+bool CommandQueue::checkTick(QTimer *own)
 {
     if (refuseBrokenLink(own))
         return false;
-    const TransportTraits *way = m_host.transport();
-    if (way && way->answersInTick)
-        scheduler().countRequest(); // a direct link counts every request
-    return way && !way->answersInTick;
+    return m_host.transport() != nullptr;
 }
 
 void CommandQueue::reportWriteFailed(int timer)
@@ -158,19 +144,10 @@ void CommandQueue::reportFrameFailed(int timer, const QByteArray &frame)
 void CommandQueue::reportLostWrites(bool commandUnsent)
 {
     // Marked before any box: the poll tick runs on under a modal box.
-    if (hubEchoesAwaited())
-        ledger().giveUpAll();
+    ledger().giveUpAll();
     const QList<int> direct = ledger().giveUpHeld();
     // Their answers, should they still come, answer nothing.
     m_requestOut.clear();
-    // Reported lost, a direct request must not go out later after all.
-    if (direct.contains(6))
-        clearPreparedWrite();
-    // The row held for its echo is told with the held requests.
-    if (answersInTick())
-        giveUpRunRows(m_setTimer7_index + (direct.contains(7) ? 1 : 0), true);
-    if (direct.contains(8))
-        m_setTimer8_flag = ConfigStep::None;
     withdrawLostWrites(commandUnsent);
     QVector<int> timers;
     QVector<int> doubtful;
@@ -182,14 +159,6 @@ void CommandQueue::reportLostWrites(bool commandUnsent)
     }
     // After the given-up writes are settled: a followed one ends once, with the fate they had.
     ledger().failFollowed();
-    // On the direct links the command timer holds its command, and those behind it, until an
-    // echo: the failure stopped it, and once the link is back it would send them long after
-    // their windows were told nothing.
-    const QStringList commands = takeDirectCommands();
-    if (!commands.isEmpty() && !timers.contains(5))
-        timers.append(5);
-    for (const QString &reg : commands)
-        ledger().settle(5, reg, WriteLedger::Fate::GivenUp);
     // On the hub the channel-content writes are followed in the ledger; directly the transfer
     // is the request held here.
     if (direct.contains(10))
@@ -208,18 +177,16 @@ void CommandQueue::reportLostWrites(bool commandUnsent)
     }
 }
 
-QStringList CommandQueue::takeDirectCommands()
+QStringList CommandQueue::takeWaitingCommands()
 {
-    if (!m_host.transport() || !m_host.transport()->answersInTick)
-        return {};
-    QList<Command> held = std::exchange(m_commandBacklog, {});
-    if (m_setTimer5_flag != NoTimer5Command)
-        held.prepend(currentCommand());
+    QList<Command> waiting = std::exchange(m_commandBacklog, {});
+    if (commandWaiting())
+        waiting.prepend(currentCommand());
     m_setTimer5_flag = NoTimer5Command;
     ledger().commandGivenUp();
     const linkprofile::LinkProfile &profile = m_host.profile();
     QStringList registers;
-    for (const Command &request : held)
+    for (const Command &request : waiting)
         if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(request.code))
             registers << profile.reg(command->target);
     return registers;
@@ -229,7 +196,7 @@ bool CommandQueue::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
     bool repeated = false;
     bool confirmed = false;
-    m_echoedFrame = hubEchoesAwaited() ? ledger().answered(timer, reply, &repeated, &confirmed) : QByteArray();
+    m_echoedFrame = ledger().answered(timer, reply, &repeated, &confirmed);
     m_echoVerdict = m_echoedFrame.isEmpty() ? LinkReply::Verdict::NoRequest
                     : confirmed             ? LinkReply::Verdict::Confirmed
                                             : LinkReply::Verdict::Refused;
@@ -270,8 +237,7 @@ bool CommandQueue::queueCommand(const Command &request, int timeoutEntry)
     if (!m_timer5)
         m_host.ensureTimers();
     const int code = request.code;
-    // A direct command on the line counts as waiting: this one must not take its place.
-    if (commandWaiting() || m_commandOut) {
+    if (commandWaiting()) {
         // One is still waiting for its tick: it keeps its values and this one follows,
         // unless it is the very same request.
         const Command waiting = currentCommand();
@@ -330,31 +296,41 @@ void CommandQueue::rearmCommand(int code)
 void CommandQueue::set_time5()
 {
     linktimers::enterTimerSlot(m_host.profile().traits);
-    if (answersInTick()) {
-        sendCommandHeld();
-        return;
-    }
-    if (!checkThenCountTick(m_timer5))
+    if (!checkTick(m_timer5))
         return;
 
     const linkprofile::LinkProfile &profile = m_host.profile();
     const int code = m_setTimer5_flag;
-    if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(code)) {
+    const linkprofile::PendingCommand *command = profile.pendingCommandByCode(code);
+    if (command && command->hubOnly && !m_host.transport()->carriesHubOnlyCommands) {
+        // Sent here it would go unanswered until the link counted as broken.
+        m_host.sink()->warning(QStringLiteral("警告"),
+                               QStringLiteral("当前通讯方式不支持右电机设定值，请使用RS485通信！"));
+        command = nullptr;
+    }
+    if (command) {
         const Command request = currentCommand();
         const commandframe::CommandValues values{request.data, request.text, request.operationMode};
         const QByteArray frame = commandframe::build(*command, profile, m_host.station(), values);
-        if (code == EepromSaveCommand) {
+        const bool save = command->kind == requestkind::EepromSave;
+        if (save) {
             // The drive writes its EEPROM before it answers: no resend for 8 s.
             m_timer5->setInterval(8000);
             m_host.setResendThreshold(HubRings::SaveResendThreshold);
+            m_usbReplyWait = 2;
         }
-        if (!frame.isEmpty()
-            && m_host.send(LinkTransport::request(frame, {command->kind, 0}, code, 5, command->hubCount))) {
+        const TransportTraits &way = *m_host.transport();
+        LinkTransport::Request sent = LinkTransport::request(frame, {command->kind, 0}, code, 5, command->hubCount)
+            .through(1, command->timer5Command == LeftCurrentSetCommand ? way.currentSetWriteTimeoutMs
+                                                                        : way.commandWriteTimeoutMs);
+        sent.awaitSave = save;
+        if (!frame.isEmpty() && m_host.send(sent)) {
             ledger().commandSent(code, values, frame, true);
         } else {
-            if (code == EepromSaveCommand) {
+            if (save) {
                 m_timer5->setInterval(m_host.replyTimeout(1));
                 m_host.setResendThreshold(HubRings::NormalResendThreshold);
+                m_usbReplyWait = 5;
             }
             reportFrameFailed(5, frame);
         }
@@ -381,10 +357,6 @@ void CommandQueue::clearPreparedWrite()
 void CommandQueue::set_time6()
 {
     linktimers::enterTimerSlot(m_host.profile().traits);
-    if (answersInTick()) {
-        sendPreparedWriteHeld();
-        return;
-    }
     if (refuseBrokenLink(m_timer6)) {
         dropPreparedWrite();
         return;
@@ -397,7 +369,8 @@ void CommandQueue::set_time6()
                                                                    : QByteArray();
     if (!frame.isEmpty()) {
         const int words = held == PreparedWrite::TwoRegisters ? 2 : 1;
-        if (m_host.send(LinkTransport::request(frame, {requestkind::PreparedWrite, 0}, int(held), 6, words))) {
+        if (m_host.send(LinkTransport::request(frame, {requestkind::PreparedWrite, 0}, int(held), 6, words)
+                            .through(1, m_host.transport()->transferWriteTimeoutMs))) {
             ledger().sent(6, frame);
         } else {
             reportWriteFailed(6);
@@ -427,7 +400,6 @@ void CommandQueue::queueDiDoRun(const DiDoRun &run)
     m_setTimer7_data = run.data;
     m_setTimer7_strFlag = run.rowFlags;
     m_setTimer7_index = 0;
-    m_runRefused = false;
     scheduler().hold(LinkScheduler::Hold::RunWrite);
     m_timer7->start();
 }
@@ -435,10 +407,6 @@ void CommandQueue::queueDiDoRun(const DiDoRun &run)
 void CommandQueue::set_time7()
 {
     linktimers::enterTimerSlot(m_host.profile().traits);
-    if (answersInTick()) {
-        sendRunWriteHeld();
-        return;
-    }
     if (refuseBrokenLink(m_timer7)) {
         giveUpRunRows(m_setTimer7_index, true); // the box tells the user that nothing was sent
         return;
@@ -460,7 +428,8 @@ void CommandQueue::set_time7()
             continue;
         const QByteArray frame =
             modbus::buildWriteSingleFrame(m_host.station(), quint64(base + write.index), write.value);
-        if (!m_host.send(LinkTransport::request(frame, {requestkind::DiDoRunWrite, 0}, int(flag), 7))) {
+        if (!m_host.send(LinkTransport::request(frame, {requestkind::DiDoRunWrite, 0}, int(flag), 7)
+                             .through(1, m_host.transport()->transferWriteTimeoutMs))) {
             // The rest of the run never leaves: each of its rows is told so.
             refused = true;
             giveUpRunRows(write.index, false);
@@ -490,7 +459,6 @@ bool CommandQueue::loadNextDiDoRun()
     m_setTimer7_data = next.data;
     m_setTimer7_strFlag = next.rowFlags;
     m_setTimer7_index = 0;
-    m_runRefused = false;
     m_timer7->setInterval(m_host.replyTimeout(0));
     scheduler().release(LinkScheduler::Hold::RunWrite); // polls run in between
     return true;
@@ -540,7 +508,6 @@ void CommandQueue::giveUpRunRows(int from, bool backlogToo)
     };
     giveUp(m_setTimer7_flag, m_setTimer7_data, m_setTimer7_strFlag, from);
     m_setTimer7_index = m_setTimer7_strFlag.size();
-    m_runRefused = false;
     if (!backlogToo)
         return;
     for (const DiDoRun &run : std::exchange(m_diDoBacklog, {}))
@@ -553,7 +520,8 @@ bool CommandQueue::sendRefusedAgain(int timer, int kind, int step)
     if (frame.isEmpty() || !modbus::isWriteRequest(frame) || ledger().frameRefused(frame))
         return false;
     const int words = frame.mid(3, 2) == "10" ? frame.mid(9, 4).toInt(nullptr, 16) : 1;
-    if (!m_host.send(LinkTransport::request(frame, {kind, 0}, step, timer, words))) {
+    if (!m_host.send(LinkTransport::request(frame, {kind, 0}, step, timer, words)
+                         .through(1, m_host.transport()->transferWriteTimeoutMs))) {
         ledger().frameRefusalsEnd(frame);
         return false;
     }
@@ -588,19 +556,9 @@ void CommandQueue::set_time8()
         m_host.sendCalibrationRead();
         return;
     }
-    const bool held = answersInTick();
-    if (held && m_requestOut.contains(8))
-        return; // its answer decides what goes next
-    if (held)
-        scheduler().countRequest();
     if (refuseBrokenLink(m_timer8)) {
         m_configBacklog.clear(); // the box tells the user that nothing was sent
         m_setTimer8_flag = ConfigStep::None;
-        dropDirectRequest(8, true);
-        return;
-    }
-    if (held) {
-        sendConfigWriteHeld();
         return;
     }
     if (!m_host.transport())
@@ -613,9 +571,11 @@ void CommandQueue::set_time8()
         resumePolling(m_timer8);
         return;
     }
+    const TransportTraits &way = *m_host.transport();
     const bool waitLong = flag == ConfigStep::CommandWords || m_host.profile().traits.hubConfigWritesWaitLong;
-    m_timer8->setInterval(m_host.replyTimeout(waitLong ? 1 : 0));
-    const bool queued = m_host.send(LinkTransport::request(frame, {kind, 0}, int(flag), 8, count));
+    m_timer8->setInterval(way.configIntervalMs > 0 ? way.configIntervalMs : m_host.replyTimeout(waitLong ? 1 : 0));
+    const bool queued = m_host.send(
+        LinkTransport::request(frame, {kind, 0}, int(flag), 8, count).through(1, way.transferWriteTimeoutMs));
     if (queued)
         ledger().sent(8, frame);
     else
@@ -671,18 +631,16 @@ bool CommandQueue::loadNextConfigWrite()
 void CommandQueue::set_time9()
 {
     linktimers::enterTimerSlot(m_host.profile().traits);
-    if (answersInTick()) {
-        sendAlarmReadHeld();
+    if (!checkTick(m_timer9))
         return;
-    }
-    if (!checkThenCountTick(m_timer9))
-        return;
+    const int writeTimeoutMs = m_host.transport()->transferWriteTimeoutMs;
     const linkprofile::LinkProfile &profile = m_host.profile();
     bool queued = true;
     if (m_setTimer9_flag == AlarmStep::Masks) {
         const QByteArray masks =
             modbus::buildReadFrame(m_host.station(), quint64(profile.address(Reg::WarningMask)), 2);
-        queued = m_host.send(LinkTransport::request(masks, {requestkind::AlarmMask, 0}, 1, 9, 2));
+        queued = m_host.send(LinkTransport::request(masks, {requestkind::AlarmMask, 2}, 1, 9, 2)
+                                 .through(1, writeTimeoutMs));
         if (queued)
             ledger().sent(9, masks);
         m_setTimer9_flag = AlarmStep::FaultLock;
@@ -690,7 +648,8 @@ void CommandQueue::set_time9()
     if (queued && m_setTimer9_flag == AlarmStep::FaultLock) {
         const QByteArray lock =
             modbus::buildReadFrame(m_host.station(), quint64(profile.address(Reg::FaultLockMask)), 1);
-        queued = m_host.send(LinkTransport::request(lock, {requestkind::FaultLock, 0}, 2, 9));
+        queued = m_host.send(LinkTransport::request(lock, {requestkind::FaultLock, 1}, 2, 9)
+                                 .through(1, writeTimeoutMs));
         if (queued)
             ledger().sent(9, lock);
     }
@@ -735,16 +694,6 @@ void CommandQueue::writePreparedSingle(const QByteArray &frame)
     sendPreparedSingleNow(frame);
 }
 
-bool CommandQueue::preparedWriteStillWaits()
-{
-    if (!m_timer6)
-        m_host.ensureTimers();
-    if (!m_timer6->isActive() || m_setTimer6_flag == PreparedWrite::None)
-        return false;
-    set_time6();
-    return m_setTimer6_flag != PreparedWrite::None;
-}
-
 void CommandQueue::sendPreparedSingleNow(const QByteArray &frame)
 {
     m_timer6SendOneData = frame;
@@ -769,18 +718,6 @@ QByteArray CommandQueue::takePreparedFrame()
                                                                                : QByteArray();
     clearPreparedWrite();
     return frame;
-}
-
-void CommandQueue::withdrawDirectWrite(const QString &address)
-{
-    // Gone already, the link reported it.
-    if (!ledger().holds(6) || WriteLedger::addressOf(ledger().heldFrame(6)) != address.toUpper())
-        return;
-    dropDirectRequest(6, true);
-    clearPreparedWrite();
-    stopIfRunning(m_timer6);
-    scheduler().release(LinkScheduler::Hold::PreparedWrite);
-    reportWriteFailed(6);
 }
 
 // ---- configuration writes and alarm reads the link starts ----
@@ -842,66 +779,73 @@ void CommandQueue::endCalibrationReads()
 
 // ---- replies to the write timers ----
 
-void CommandQueue::answerPreparedWrite(bool hub, LinkReply::Verdict verdict)
+void CommandQueue::answerPreparedWrite(LinkReply::Verdict verdict)
 {
-    if (hub) {
-        // Several prepared writes may be on their way: the reply answers the oldest. With
-        // none awaited it repeats an answer already taken (a resent request): nothing failed.
-        const int words = m_echoedFrame.mid(3, 2) == "10" ? 2 : 1;
-        if (verdict == LinkReply::Verdict::Refused && !sendRefusedAgain(6, requestkind::PreparedWrite, words))
-            reportFrameFailed(6, m_echoedFrame); // the window that wrote it takes it back
-        scheduler().release(LinkScheduler::Hold::PreparedWrite);
-    } else if (verdict == LinkReply::Verdict::Confirmed) {
-        stopIfRunning(m_timer6);
-        scheduler().release(LinkScheduler::Hold::PreparedWrite);
-    }
+    // Several prepared writes may be on their way: the reply answers the oldest. With none
+    // awaited it repeats an answer already taken (a resent request): nothing failed.
+    const int words = m_echoedFrame.mid(3, 2) == "10" ? 2 : 1;
+    if (verdict == LinkReply::Verdict::Refused && !sendRefusedAgain(6, requestkind::PreparedWrite, words))
+        reportFrameFailed(6, m_echoedFrame); // the window that wrote it takes it back
+    scheduler().release(LinkScheduler::Hold::PreparedWrite);
 }
 
-void CommandQueue::answerConfigWrite(bool hub, LinkReply::Verdict verdict)
+void CommandQueue::answerConfigWrite(LinkReply::Verdict verdict)
 {
-    // Through the hub the reply answers the oldest write in flight; with none it answers
-    // nothing. A direct link's refusal is tried again by the held tick.
+    // The reply answers the oldest write in flight; with none it answers nothing.
     if (verdict == LinkReply::Verdict::Confirmed) {
-        const ConfigStep step = hub ? ConfigStep(m_replyStep) : m_setTimer8_flag;
+        const ConfigStep step = ConfigStep(m_replyStep);
         if (step == ConfigStep::ExternalDiStart)
             emit configDone(monitorupdate::ConfigDone::ExternalDiControl);
         else if (step == ConfigStep::SoftwareStart)
             emit configDone(monitorupdate::ConfigDone::SoftwareCommand);
         scheduler().release(LinkScheduler::Hold::ConfigWrite);
-        // On the hub the write left with its tick; a loaded one still waits for its own.
-        if (!hub || m_setTimer8_flag == ConfigStep::None)
+        // The write left with its tick; a loaded one still waits for its own.
+        if (m_setTimer8_flag == ConfigStep::None)
             stopIfRunning(m_timer8);
-    } else if (hub && verdict == LinkReply::Verdict::Refused
+    } else if (verdict == LinkReply::Verdict::Refused
                && !sendRefusedAgain(8, requestkind::ConfigWrite, m_replyStep)) {
         reportFrameFailed(8, m_echoedFrame);
     }
 }
 
-void CommandQueue::answerRunWrite(bool hub, LinkReply::Verdict verdict)
+void CommandQueue::answerRunWrite(LinkReply::Verdict verdict)
 {
-    // A direct run's tick acts on its own row's answer (sendRunWriteHeld).
-    if (hub)
-        finishRunWrite(verdict);
+    finishRunWrite(verdict);
+}
+
+void CommandQueue::alarmReadRefused(int kind)
+{
+    const QByteArray frame = m_echoedFrame;
+    if (frame.isEmpty())
+        return; // it answers no read on its way
+    const bool masks = kind == requestkind::AlarmMask;
+    if (!ledger().frameRefused(frame)
+        && m_host.send(LinkTransport::request(frame, {kind, masks ? 2 : 1}, masks ? 1 : 2, 9, masks ? 2 : 1)
+                           .through(1, m_host.transport()->transferWriteTimeoutMs))) {
+        ledger().sent(9, frame);
+        return;
+    }
+    ledger().frameRefusalsEnd(frame);
+    reportFrameFailed(9, frame);
+    alarmReadDone();
 }
 
 // ---- replies to the command timer ----
 
-void CommandQueue::commandConfirmed(bool hub)
+void CommandQueue::commandConfirmed()
 {
     scheduler().release(LinkScheduler::Hold::Command);
-    if (!hub || !commandWaiting())
-        stopIfRunning(m_timer5); // on the hub it may hold the next command
+    if (!commandWaiting())
+        stopIfRunning(m_timer5); // it may hold the next command
 }
 
-void CommandQueue::saveConfirmed(bool hub, int resumeInterval)
+void CommandQueue::saveConfirmed(int resumeInterval)
 {
-    commandConfirmed(hub);
+    commandConfirmed();
     if (m_timer5)
         m_timer5->setInterval(resumeInterval);
-    if (hub)
-        m_host.setResendThreshold(5);
-    else
-        m_usbReplyWait = 5;
+    m_host.setResendThreshold(HubRings::NormalResendThreshold);
+    m_usbReplyWait = 5;
 }
 
 void CommandQueue::saveUnconfirmed(int code)

@@ -101,11 +101,11 @@ public:
     // one the drive keeps refusing is reported and given up (true) so that polling resumes.
     void rearmCommand(int code);
     bool giveUpRefusedCommand(int code);
-    // The drive confirmed a command: polling resumes; on the hub the timer may hold the next.
-    void commandConfirmed(bool hub);
+    // The drive confirmed a command: polling resumes; the timer may hold the next.
+    void commandConfirmed();
     // The save's echo came (`resumeInterval` the command timer's interval from now on), or a
     // reply that did not confirm it (`code` its command).
-    void saveConfirmed(bool hub, int resumeInterval);
+    void saveConfirmed(int resumeInterval);
     void saveUnconfirmed(int code);
     // The direct links wait seconds for a reply while a save is on its way.
     bool awaitingSave() const { return m_usbReplyWait == 2; }
@@ -116,15 +116,10 @@ public:
     bool handOverPreparedWrite(const QByteArray &frame, bool twoRegisters);
     // A single-register write through the timer, after one still waiting for its tick.
     void writePreparedSingle(const QByteArray &frame);
-    // A single write sent at once; false (nothing sent) when a direct write still waits
-    // unconfirmed.
-    bool preparedWriteStillWaits();
     void sendPreparedSingleNow(const QByteArray &frame);
     // The prepared frame, taken: it never goes out.
     QByteArray takePreparedFrame();
     void clearPreparedWrite();
-    // A direct write of register `address` not confirmed at once is withdrawn and reported.
-    void withdrawDirectWrite(const QString &address);
 
     // ---- DI/DO runs, configuration writes, alarm reads ----
     void queueDiDoRun(const DiDoRun &run);
@@ -154,9 +149,12 @@ public:
     void noteReplyStep(int step) { m_replyStep = step; }
     void noteAlarmStep(int step) { m_setTimer9_flag = AlarmStep(step); }
     // A write timer's reply, judged already: what follows the drive's verdict.
-    void answerPreparedWrite(bool hub, LinkReply::Verdict verdict);
-    void answerConfigWrite(bool hub, LinkReply::Verdict verdict);
-    void answerRunWrite(bool hub, LinkReply::Verdict verdict);
+    void answerPreparedWrite(LinkReply::Verdict verdict);
+    void answerConfigWrite(LinkReply::Verdict verdict);
+    void answerRunWrite(LinkReply::Verdict verdict);
+    // The drive refused the alarm read of `kind` being dispatched: asked again, as a refused
+    // write is sent again, and at the refusal limit reported and ended.
+    void alarmReadRefused(int kind);
     // The hub write whose refusal is being dispatched goes again, up to the refusal limit;
     // false when it is given up or cannot leave, and its writer must be told.
     bool sendRefusedAgain(int timer, int kind, int step);
@@ -220,8 +218,8 @@ private:
     friend class LinkProbe;
 
     void loadCommand(const Command &request);
-    bool checkThenCountTick(QTimer *own);
-    bool countDirectWriteTick(QTimer *own);
+    // The tick goes on: the link is not broken and a way is in use.
+    bool checkTick(QTimer *own);
     bool loadNextDiDoRun();
     bool loadNextConfigWrite();
     void finishRunWrite(LinkReply::Verdict verdict);
@@ -234,39 +232,19 @@ private:
     QByteArray configWriteFrame(ConfigStep step) const;
     // Whether the configuration timer holds a write still to send.
     bool configWriteWaiting() const;
-    // On the direct links: the registers of the command held for the command timer and of
-    // those queued behind it, now given up.
-    QStringList takeDirectCommands();
+    // The registers of the command waiting for the command timer's tick and of those queued
+    // behind it, now given up.
+    QStringList takeWaitingCommands();
     // The hub rings drop what the ledger marks given up, and the requests of the table
     // transfer, which ends with the link; the write in flight among them has an unknown fate
     // and its registers are read back.
     void withdrawLostWrites(bool commandUnsent);
-    // The way in use is a direct link: the timers hold their request until its echo, one
-    // on the line each, and send the next once it is answered.
-    bool answersInTick() const;
-    void sendCommandHeld();
-    void startNextDirectCommand();
-    void sendPreparedWriteHeld();
-    void sendRunWriteHeld();
-    void sendConfigWriteHeld();
-    void sendAlarmReadHeld();
-    // What each timer does once its direct request (`frame`) has an outcome; Pending for a
-    // refusal to be tried again, which its next tick sends.
-    void preparedWriteAnswered(const QByteArray &frame, DirectOutcome outcome);
-    void runRowAnswered(const QByteArray &frame, DirectOutcome outcome);
-    void finishDirectRun();
-    void configWriteAnswered(const QByteArray &frame, DirectOutcome outcome);
-    void alarmReadAnswered(int kind, DirectOutcome outcome);
     struct HeldAnswer;
-    void commandAnswered(const HeldAnswer &answer);
     // The outcome of a held request's answer: confirmed, refused to be tried again (Pending),
     // or refused to the limit (Failed, reported unless `tellFailure` is false).
     DirectOutcome judgeHeldAnswer(int timer, const QByteArray &frame, const HeldAnswer &answer,
                                   bool tellFailure);
-    void settleFollowedWrite(int timer, const QByteArray &frame, DirectOutcome outcome);
     void readBackAnswered(const LinkTransport::Request &request, const HeldAnswer &answer);
-    // The hub's echoes are awaited: there are none without a hub link.
-    bool hubEchoesAwaited() const;
     // Where every write's state and outcome is kept.
     WriteLedger &ledger();
     // The timer's request has left (or is given up): its hold on polling ends in the same tick.
@@ -304,8 +282,7 @@ private:
     // The transfer timers whose direct request is on the line, unanswered; their ticks send
     // nothing meanwhile. And the answers come for them, which their steps take.
     QSet<int> m_requestOut;
-    // The command timer's direct command, and a direct read-back, are on the line.
-    bool m_commandOut = false;
+    // A direct read-back is on the line.
     bool m_readBackOut = false;
 
     PreparedWrite m_setTimer6_flag = PreparedWrite::None;
@@ -316,8 +293,6 @@ private:
     QString m_setTimer7_data;
     QString m_setTimer7_strFlag;
     int m_setTimer7_index = 0;
-    // A row of the direct run held was given up: the run has failed, told after its last row.
-    bool m_runRefused = false;
     QList<DiDoRun> m_diDoBacklog;
 
     ConfigStep m_setTimer8_flag = ConfigStep::None;

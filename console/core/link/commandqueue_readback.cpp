@@ -31,6 +31,11 @@ QByteArray packetFrame(const HubPacketRecord &record, int *transferClass = nullp
 
 void CommandQueue::withdrawLostWrites(bool commandUnsent)
 {
+    // A direct link's queue drops them too; those that went out and got no answer may have
+    // been taken.
+    const auto givenUpFrame = [this](const QByteArray &frame) { return ledger().isGivenUp(frame); };
+    for (const QByteArray &frame : m_host.withdrawDirectWrites(givenUpFrame))
+        ledger().wentOut(frame);
     HubRings *rings = m_host.hubRings();
     if (!rings)
         return;
@@ -58,7 +63,7 @@ void CommandQueue::sendWriteReadBack()
     HubRings *rings = m_host.hubRings();
     QString address;
     int count = 0;
-    if (!rings || !hubEchoesAwaited() || m_host.tableTransferRunning()
+    if (!rings || m_host.tableTransferRunning()
         || !ledger().nextReadBack(&address, &count))
         return;
     // Alone on the command ring: a write's echo must not meet the read's reply.
@@ -77,7 +82,7 @@ void CommandQueue::sendDirectReadBack()
     // the first one not answered or refused.
     QString address;
     int count = 0;
-    if (m_readBackOut || !answersInTick() || m_host.tableTransferRunning() || m_host.linkBroken()
+    if (m_readBackOut || m_host.tableTransferRunning() || m_host.linkBroken()
         || !ledger().nextReadBack(&address, &count))
         return;
     const QByteArray frame = modbus::buildReadFrame(m_host.station(), address.toUInt(nullptr, 16), quint64(count));

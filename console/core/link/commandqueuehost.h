@@ -3,6 +3,7 @@
 // link's scheduler and reply time-outs, the hub's rings and resend threshold, the
 // direct links it exchanges its requests through, the write ledger, and the sink's boxes.
 
+#include <functional>
 #include <QByteArray>
 #include <QString>
 
@@ -44,8 +45,6 @@ public:
     // Reply time-outs by entry (0..6) for the RS-485 baud rate.
     virtual int replyTimeout(int entry) const = 0;
 
-    // Whether the hub client and its rings were made: the hub's echoes are awaited only then.
-    virtual bool hubLinkMade() const = 0;
     // Null without a hub link.
     virtual HubRings *hubRings() = 0;
     // One request on the way in use, queued: on the hub false when its ring refused it, on
@@ -57,8 +56,9 @@ public:
     // Ticks the hub waits for an echo before it sends a request again (none without a hub).
     virtual void setResendThreshold(int ticks) = 0;
 
-    // The direct device in use is held (a refused command's timer is re-armed only then).
-    virtual bool deviceHeld() const = 0;
+    // The direct links drop the queued writes `givenUp` picks; the frames of those that went
+    // out unanswered are returned.
+    virtual QList<QByteArray> withdrawDirectWrites(const std::function<bool(const QByteArray &frame)> &givenUp) = 0;
     // Every write's state and outcome.
     virtual WriteLedger &ledger() = 0;
 

@@ -11,6 +11,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class DirectLinkTransport : public LinkTransport
 {
 public:
@@ -26,9 +28,11 @@ public:
     virtual bool carries(const Request &) const { return true; }
     // Requests sent and not answered yet, the one in its exchange included.
     int unanswered() const { return m_queue.size() + (m_exchanging ? 1 : 0); }
-    // Exchanges the requests queued so far now, each answered as usual, for a caller that
-    // must know its write's outcome when its call returns.
-    void answerQueuedNow();
+    // `request` went out and nothing trusted came back: it goes again before anything queued
+    // after it, counted as one more try.
+    void resend(Request request);
+    // The queued requests `drop` picks never go out: taken off, in order.
+    QList<Request> withdraw(const std::function<bool(const Request &)> &drop);
 
 protected:
     bool post(const Request &request) override;

@@ -11,7 +11,14 @@
 #include "usbreplyguard.h"
 #include "usbspiadapter.h"
 
+#include <QTimer>
+
 namespace {
+
+// A request whose echo is awaited goes at most this often; then the drive counts as lost.
+constexpr int kMostTries = LinkScheduler::BrokenAt;
+// An EEPROM save left unanswered goes again only after this: the drive may still be storing.
+constexpr int kSaveAgainAfterMs = 5000;
 
 // From the first read of the I/O block on, the cycle runs slower; the reply of the HALL and
 // bus-voltage block slows it once more until the next read of the I/O block.
@@ -46,6 +53,7 @@ bool DirectLinks::openDirectLink(DirectLinkTransport *transport, LinkPath path)
     m_host.useLinkPath(path);
     m_host.stopSupervision();
     m_pollReadOut = false; // the device's first poll read is due, whatever the last one became
+    m_unanswered.clear();
     m_host.scheduler().restart(transport->openPollIntervalMs());
     return true;
 }
@@ -117,33 +125,49 @@ bool DirectLinks::send(const LinkTransport::Request &request)
     return link ? sendOn(link, request) : !spi;
 }
 
-void DirectLinks::answerQueuedNow()
-{
-    // Only the way in use has requests queued; the other's queue is empty.
-    for (DirectLinkTransport *link : {m_usbLink, m_spiLink})
-        if (link)
-            link->answerQueuedNow();
-}
-
 bool DirectLinks::sendOn(LinkTransport *link, LinkTransport::Request request)
 {
     if (link->path() == LinkPath::UsbSpi)
         request.acceptUnmatched = request.what.kind == requestkind::PhaseCurrentU
             || request.what.kind == requestkind::ScopeChannelWrite;
     else
-        request.awaitSave = m_host.saveAwaited();
+        request.awaitSave = request.awaitSave || m_host.saveAwaited();
     // Whichever made the transport, its answers come here.
     connect(link, &LinkTransport::answered, this, &DirectLinks::takeAnswer, Qt::UniqueConnection);
     return link->send(request);
 }
 
+QList<QByteArray> DirectLinks::withdrawWrites(const std::function<bool(const QByteArray &frame)> &givenUp)
+{
+    const auto drop = [&givenUp](const LinkTransport::Request &request) { return givenUp(request.frame); };
+    QList<LinkTransport::Request> taken;
+    for (DirectLinkTransport *link : {m_usbLink, m_spiLink})
+        if (link)
+            taken += link->withdraw(drop);
+    for (auto it = m_unanswered.begin(); it != m_unanswered.end();) {
+        if (drop(*it)) {
+            taken.append(*it);
+            it = m_unanswered.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    QList<QByteArray> wentOut;
+    for (const LinkTransport::Request &request : taken)
+        if (request.tries > 0)
+            wentOut.append(request.frame);
+    return wentOut;
+}
+
 void DirectLinks::takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply)
 {
-    const auto *link = qobject_cast<const LinkTransport *>(sender());
+    using Outcome = LinkTransport::Reply::Outcome;
+    const QObject *from = sender();
+    DirectLinkTransport *link = from == m_usbLink ? m_usbLink : from == m_spiLink ? m_spiLink : nullptr;
     const bool spi = link && link->path() == LinkPath::UsbSpi;
     if (request.timer == kPollTimer)
         m_pollReadOut = false;
-    if (reply.outcome == LinkTransport::Reply::Outcome::NoFrame) {
+    if (reply.outcome == Outcome::NoFrame) {
         // Nothing went out (the device closed before its turn): only its sender hears it.
         emit answered(request, reply, false, false);
         if (request.timer == kPollTimer)
@@ -151,16 +175,83 @@ void DirectLinks::takeAnswer(const LinkTransport::Request &request, const LinkTr
         return;
     }
     m_directSentFrame = request.frame;
-    // Judged once, here, against the frame that went out; every part that follows the
-    // request hears this verdict. A USB-SPI refusal stands as its exception text.
+    const bool replied = reply.outcome == Outcome::Replied;
+    // A sender that awaits its echoes as through the hub hands its request over once: each
+    // try counts toward a broken link, and a try that brought nothing trusted goes again.
+    m_echoAwaited = m_host.awaitsEchoes(request.timer);
+    LinkTransport::Request tried = request;
+    if (m_echoAwaited) {
+        m_host.scheduler().countRequest();
+        if (!replied) {
+            ++tried.tries;
+            m_unanswered.append(tried);
+        }
+    }
+    // Judged once, against the frame that went out; every part that follows the request
+    // hears this verdict. A USB-SPI refusal stands as its exception text.
     const QByteArray text = reply.reply.isEmpty() ? reply.refusal : reply.reply;
-    m_verdict = reply.outcome == LinkTransport::Reply::Outcome::Replied
-        ? LinkReply::judge(request.frame, text)
-        : LinkReply::Verdict::NoRequest;
+    m_verdict = LinkReply::Verdict::NoRequest;
+    if (m_echoAwaited && replied) {
+        if (!m_host.takeAwaitedEcho(request.timer, request.step, text, &m_verdict)) {
+            m_host.scheduler().answered(); // a second echo: an answer all the same
+            return;
+        }
+    } else if (replied) {
+        m_verdict = LinkReply::judge(request.frame, text);
+    }
     const bool decoded = spi ? dispatchSpiReply(reply, request.what) : dispatchUsbReply(reply, request.what);
+    if (m_echoAwaited && replied)
+        m_host.awaitedEchoDispatched(request.timer, m_verdict);
+    m_echoAwaited = false;
     emit answered(request, reply, decoded, m_verdict == LinkReply::Verdict::Confirmed);
     if (request.timer == kPollTimer)
         m_host.pollReadAnswered();
+    // Silence, or a reply not trusted yet: the request goes again, unless the link broke or
+    // gave it up meanwhile (then it is no longer among the unanswered).
+    const int left = indexOfUnanswered(tried);
+    if (left < 0)
+        return;
+    m_unanswered.removeAt(left);
+    if (tried.tries >= kMostTries) {
+        m_unanswered.append(tried);
+        m_host.giveUpDrive();
+        return;
+    }
+    if (reply.outcome == Outcome::Lost || reply.outcome == Outcome::Gone || m_host.scheduler().broken()
+        || !deviceHeld() || !link || link->path() != m_host.linkPath()) {
+        // Given up with the link once its failure is handled: it went out, its fate unknown.
+        m_unanswered.append(tried);
+        return;
+    }
+    if (!request.awaitSave) {
+        link->resend(request);
+        return;
+    }
+    m_unanswered.append(tried);
+    QTimer::singleShot(kSaveAgainAfterMs, this, [this, link, tried] {
+        // Given up meanwhile, it is no longer among the unanswered.
+        const int at = indexOfUnanswered(tried);
+        if (at < 0)
+            return;
+        m_unanswered.removeAt(at);
+        if (m_host.scheduler().broken() || !deviceHeld() || link->path() != m_host.linkPath()) {
+            m_unanswered.append(tried);
+            return;
+        }
+        LinkTransport::Request again = tried;
+        --again.tries; // resend counts it
+        link->resend(again);
+    });
+}
+
+int DirectLinks::indexOfUnanswered(const LinkTransport::Request &request) const
+{
+    for (int i = m_unanswered.size() - 1; i >= 0; --i) {
+        const LinkTransport::Request &r = m_unanswered.at(i);
+        if (r.frame == request.frame && r.timer == request.timer && r.step == request.step)
+            return i;
+    }
+    return -1;
 }
 
 bool DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const LinkRequest &request)
@@ -189,7 +280,8 @@ bool DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const Link
     if (kind == requestkind::HallVoltage)
         m_host.scheduler().setInterval(kAfterHallVoltageIntervalMs);
     m_host.scheduler().answered();
-    if (m_verdict == LinkReply::Verdict::Confirmed)
+    // An echo judged on the awaited list was confirmed there.
+    if (m_verdict == LinkReply::Verdict::Confirmed && !m_echoAwaited)
         emit requestConfirmed(m_directSentFrame);
     emit replyDispatched(data, m_directSentFrame);
     emit replyTaken(kind, data);

@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <functional>
+
 #include "directlink.h"
 #include "linkpath.h"
 #include "linkreply.h"
@@ -46,8 +48,9 @@ public:
     // `request.what` says once it comes, then `answered` tells its sender. False when the
     // request has no form on that link.
     bool send(const LinkTransport::Request &request);
-    // The requests queued on the direct links are exchanged and answered now.
-    void answerQueuedNow();
+    // The link gave up the writes `givenUp` picks: queued, they never go out; the frames of
+    // those that went out unanswered (their fate unknown) are returned.
+    QList<QByteArray> withdrawWrites(const std::function<bool(const QByteArray &frame)> &givenUp);
 
 
     // Status reads of the direct links only (the later DO functions on USB and USB-SPI, the
@@ -91,6 +94,8 @@ private:
     // Each true when it decoded the reply.
     bool dispatchUsbReply(const LinkTransport::Reply &reply, const LinkRequest &request);
     bool dispatchSpiReply(const LinkTransport::Reply &reply, const LinkRequest &request);
+    // Where `request` stands among the unanswered; -1 when it is not there.
+    int indexOfUnanswered(const LinkTransport::Request &request) const;
     // Stores `count` registers from `first` unchanged, then moves the poll on after `kind`.
     void storeReadBlock(const LinkReply &reply, int first, int count, int kind);
 
@@ -109,4 +114,8 @@ private:
     // The MODBUS ASCII request in flight, which a refusal answers, and the verdict on its reply.
     QByteArray m_directSentFrame;
     LinkReply::Verdict m_verdict = LinkReply::Verdict::NoRequest;
+    // The request whose echo is judged on the awaited list: the ledger confirms it there.
+    bool m_echoAwaited = false;
+    // A request awaiting its echo that went out and got none, not sent again (yet).
+    QList<LinkTransport::Request> m_unanswered;
 };

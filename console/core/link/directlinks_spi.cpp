@@ -46,12 +46,16 @@ bool DirectLinks::dispatchSpiReply(const LinkTransport::Reply &reply, const Link
         return false; // unanswered: the sender's count stands
     const int kind = request.kind;
     const QByteArray &text = reply.reply;
-    if (!text.isEmpty())
-        m_host.dispatchReply(requestkind::ReplyLink::Spi, LinkReply::answering(request, text, m_verdict));
+    // A refusal of a request whose echo is awaited (its exception, or a wrong echo the
+    // adapter marked) reaches its sender with its verdict, as through the hub; one of another
+    // request stands for nothing to decode.
+    const QByteArray dispatched = text.isEmpty() && m_echoAwaited ? reply.refusal : text;
+    if (!dispatched.isEmpty() || m_echoAwaited)
+        m_host.dispatchReply(requestkind::ReplyLink::Spi, LinkReply::answering(request, dispatched, m_verdict));
     // Marked but standing for no request sent (a refusal): an answer all the same.
     m_host.scheduler().answered();
     const QByteArray answer = text.isEmpty() ? reply.refusal : text;
-    if (m_verdict == LinkReply::Verdict::Confirmed)
+    if (m_verdict == LinkReply::Verdict::Confirmed && !m_echoAwaited)
         emit requestConfirmed(m_directSentFrame);
     if (!answer.isEmpty())
         emit replyDispatched(answer, m_directSentFrame);

@@ -44,6 +44,20 @@ public:
     // An EEPROM save is on its way: its reply takes seconds.
     virtual bool saveAwaited() const = 0;
 
+    // Whether the sender of timer `timer` awaits its echoes on the ledger's list, as through
+    // the hub: its request goes again after silence, and its reply is judged there.
+    virtual bool awaitsEchoes(int timer) const = 0;
+    // That sender's reply, sent at `step`: what it answers is taken off the awaited list and
+    // judged (`verdict`; NoRequest when it answers nothing awaited). False for a second echo
+    // of a write resent, which answers nothing and is not dispatched.
+    virtual bool takeAwaitedEcho(int timer, int step, const QByteArray &reply, LinkReply::Verdict *verdict) = 0;
+    // Its dispatch is over: the writes that follow the echoed frame hear its verdict.
+    virtual void awaitedEchoDispatched(int timer, LinkReply::Verdict verdict) = 0;
+    // A request went unanswered as often as the link may stand: the drive counts as lost
+    // until it answers again, and every write on its way is given up, as the hub's word that
+    // its drive went silent does.
+    virtual void giveUpDrive() = 0;
+
     // The reply dispatch, as for the link's other replies.
     virtual void dispatchReply(requestkind::ReplyLink link, const LinkReply &reply) = 0;
     // The reply's word count against the words its read asked for.

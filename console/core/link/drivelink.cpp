@@ -59,16 +59,10 @@ public:
     void saveEeprom(int source) override { m_link.saveEeprom(source); }
 
     WriteLedger &ledger() override { return *m_link.m_ledger; }
-    bool preparedWriteStillWaits() override { return m_link.m_commands->preparedWriteStillWaits(); }
     void sendPreparedSingleNow(const QByteArray &frame) override
     {
         m_link.m_commands->sendPreparedSingleNow(frame);
         m_link.m_commands->set_time6();
-    }
-    void queueCommandWord(int reg, quint16 word) override
-    {
-        m_link.m_commands->queueConfigWrite(
-            CommandQueue::ConfigWrite{CommandQueue::ConfigStep::OneRegister, reg, word, QString()});
     }
     void flushConfigWrites() override { m_link.m_commands->flushConfigWrites(); }
     void sendCommandWordNow(int reg, quint16 word) override { m_link.m_commands->sendConfigWordNow(reg, word); }

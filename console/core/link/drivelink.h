@@ -109,8 +109,6 @@ public:
     bool readDiDoAssignments();
     // One single-register write of a window's field, through the prepared-write timer.
     void writePreparedSingle(const QByteArray &frame);
-    // A direct write of register `address` not confirmed at once is withdrawn and reported.
-    void withdrawDirectWrite(const QString &address);
     // Reads each register (one word) from the drive, after the writes on their way, at the
     // poll's ticks: the table then holds the drive's word and registerReadBack tells it. False,
     // with nothing asked, on a link that cannot read them so (a broken link, none open).
@@ -283,6 +281,12 @@ private:
     bool parseHubMessage(const QString &line);
     // A hub reply, as its message carried it; `tableRead` for the table read's class.
     void dispatchHubReply(const LinkReply &reply, bool tableRead);
+    // A write timer's reply (5 to 10), on any way, sent at `step`: what it answers is taken off
+    // the ledger's awaited list and judged (`verdict`). False for a second echo of a write
+    // resent, which changes nothing.
+    bool takeWriteEcho(int timer, int step, const QByteArray &frame, LinkReply::Verdict *verdict);
+    // That reply's dispatch is over: the writes following the echoed frame hear its verdict.
+    void writeEchoDispatched(int timer, LinkReply::Verdict verdict);
     void handleLinkFailure(int cause);
     // The hub cannot be reached any more: it has gone and this console cannot reach it
     // again. Said at once, and again when the RS-485 link is chosen.

@@ -121,11 +121,6 @@ void DriveLink::writePreparedSingle(const QByteArray &frame)
     m_commands->writePreparedSingle(frame);
 }
 
-void DriveLink::withdrawDirectWrite(const QString &address)
-{
-    m_commands->withdrawDirectWrite(address);
-}
-
 bool DriveLink::readRegisters(const QStringList &addresses)
 {
     // The direct links read them at the next poll tick; with no device held none would go out.

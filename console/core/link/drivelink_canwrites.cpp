@@ -56,19 +56,14 @@ bool DriveLink::writeTableRegister(const QString &address, const QString &text, 
     // Counted by frames sent: echoes of earlier writes may be taken while this one goes out,
     // so the number still awaited says nothing about this one.
     AwaitedEchoes *awaited = awaitedEchoes();
-    const int sentBefore = awaited ? awaited->added(PreparedWriteTimer) : 0;
+    const int sentBefore = awaited->added(PreparedWriteTimer);
     if (!m_commands->handOverPreparedWrite(frame, two))
         return false;
     if (sentFrame)
         *sentFrame = frame;
-    // Sent at once: the dialogs write several rows one after the other. Their windows take a
-    // direct write's outcome when this returns, so its answer is not left to the event loop.
+    // Sent at once: the dialogs write several rows one after the other.
     m_commands->set_time6();
-    if (m_direct)
-        m_direct->answerQueuedNow();
-    if (awaitingEcho) {
-        AwaitedEchoes *now = awaitedEchoes();
-        *awaitingEcho = now && now->added(PreparedWriteTimer) > (now == awaited ? sentBefore : 0);
-    }
+    if (awaitingEcho)
+        *awaitingEcho = awaited->added(PreparedWriteTimer) > sentBefore;
     return true;
 }

@@ -48,6 +48,21 @@ public:
             m_link.afterPollStep();
     }
     void linkFailed(int cause) override { m_link.handleLinkFailure(cause); }
+    // The command queue's timers await their echoes as through the hub.
+    bool awaitsEchoes(int timer) const override { return timer >= 5 && timer <= 9; }
+    bool takeAwaitedEcho(int timer, int step, const QByteArray &reply, LinkReply::Verdict *verdict) override
+    {
+        return m_link.takeWriteEcho(timer, step, reply, verdict);
+    }
+    void awaitedEchoDispatched(int timer, LinkReply::Verdict verdict) override
+    {
+        m_link.writeEchoDispatched(timer, verdict);
+    }
+    void giveUpDrive() override
+    {
+        m_link.m_scheduler->lose();
+        m_link.m_commands->reportLostWrites();
+    }
     bool saveAwaited() const override { return m_link.m_commands->awaitingSave(); }
 
     void dispatchReply(requestkind::ReplyLink link, const LinkReply &reply) override

@@ -107,7 +107,7 @@ HubRings *DriveLink::hubRings() const
 
 AwaitedEchoes *DriveLink::awaitedEchoes() const
 {
-    return m_hubHost ? &m_ledger->awaited() : nullptr;
+    return &m_ledger->awaited();
 }
 
 int DriveLink::resendThreshold() const
@@ -194,16 +194,13 @@ bool DriveLink::parseHubMessage(const QString &line)
 
     bool dispatch = true;
     const QString &cls = reply.transferClass;
-    QByteArray answeredFrame;
     int answeredTimer = 0;
+    LinkReply::Verdict verdict = LinkReply::Verdict::NoRequest;
     if (commandCode) {
         const int timer = cls.toInt(nullptr, 16);
         if (timer >= 5 && timer <= 10) {
-            // The second echo of a resent write was handled with the first: it changes nothing,
-            // not even the step flags the reply carries.
-            if (!m_commands->takeAwaitedEcho(timer, frame))
+            if (!takeWriteEcho(timer, reply.step, frame, &verdict))
                 return true;
-            answeredFrame = m_commands->echoedFrame();
             answeredTimer = timer;
         }
     }
@@ -212,38 +209,49 @@ bool DriveLink::parseHubMessage(const QString &line)
     } else if (pollCode && cls == QLatin1String("02")) {
         // The block is placed where its request asked, never by a number the reply carries.
         m_transfer->hubBlockAnswered(reply.step, requestFrame.mid(5, 4).toInt(nullptr, 16));
-    } else if (cls == QLatin1String("04")) {
-    } else if (cls == QLatin1String("05") || cls == QLatin1String("06")) {
-        // The flag may already hold the next request waiting for its tick: leave it.
-    } else if (cls == QLatin1String("07") || cls == QLatin1String("08")) {
-        // As above: the flags may hold the next request; the reply's own step goes apart.
-        m_commands->noteReplyStep(reply.step);
-    } else if (cls == QLatin1String("09")) {
-        m_commands->noteAlarmStep(reply.step);
-    } else if (cls == QLatin1String("0a")) {
-        m_scope->noteReplyStep(reply.step);
-    } else {
+    } else if (cls != QLatin1String("04") && !(cls.toInt(nullptr, 16) >= 5 && cls.toInt(nullptr, 16) <= 10)) {
         dispatch = false;
     }
     // The reply goes on as a value to the dispatcher, which hands status blocks to the
-    // edition's decoders and applies their effects.
-    // The write timers' replies carry the verdict given when their frame was taken off the
-    // awaited list.
-    const LinkReply::Verdict verdict =
-        answeredFrame.isEmpty() ? LinkReply::Verdict::NoRequest : m_commands->echoVerdict();
+    // edition's decoders and applies their effects. The write timers' replies carry the
+    // verdict given when their frame was taken off the awaited list.
     if (dispatch)
         m_replies->dispatchHubReply(LinkReply{reply.kind, reply.step, reply.count, reply.frame, verdict},
                                     cls == QLatin1String("02"));
-    if (!answeredFrame.isEmpty())
-        m_ledger->answerFollowed(answeredTimer, answeredFrame,
-                                 verdict == LinkReply::Verdict::Confirmed ? WriteLedger::Fate::Confirmed
-                                                                          : WriteLedger::Fate::Refused);
+    if (answeredTimer != 0)
+        writeEchoDispatched(answeredTimer, verdict);
 
     if (!m_hubHost)
         return true; // the dispatch may have closed the link
     m_hubHost->rings.replyParsed(commandCode);
     m_hubPump->startPump();
     return true;
+}
+
+bool DriveLink::takeWriteEcho(int timer, int step, const QByteArray &frame, LinkReply::Verdict *verdict)
+{
+    // The second echo of a resent write was handled with the first: it changes nothing, not
+    // even the step flags the reply carries.
+    if (!m_commands->takeAwaitedEcho(timer, frame))
+        return false;
+    *verdict = m_commands->echoedFrame().isEmpty() ? LinkReply::Verdict::NoRequest : m_commands->echoVerdict();
+    // The timers' own flags may already hold the next request: the reply's step goes apart.
+    if (timer == 7 || timer == 8)
+        m_commands->noteReplyStep(step);
+    else if (timer == 9)
+        m_commands->noteAlarmStep(step);
+    else if (timer == 10)
+        m_scope->noteReplyStep(step);
+    return true;
+}
+
+void DriveLink::writeEchoDispatched(int timer, LinkReply::Verdict verdict)
+{
+    const QByteArray frame = m_commands->echoedFrame();
+    if (!frame.isEmpty())
+        m_ledger->answerFollowed(timer, frame,
+                                 verdict == LinkReply::Verdict::Confirmed ? WriteLedger::Fate::Confirmed
+                                                                          : WriteLedger::Fate::Refused);
 }
 
 void DriveLink::closeHubClient()

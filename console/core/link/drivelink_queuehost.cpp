@@ -23,13 +23,15 @@ public:
     void ensureTimers() override { m_link.createTimers(); }
     int replyTimeout(int entry) const override { return m_link.m_replyTimeouts[entry]; }
 
-    bool hubLinkMade() const override { return m_link.awaitedEchoes() != nullptr; }
     HubRings *hubRings() override { return m_link.hubRings(); }
     bool send(const LinkTransport::Request &request) override { return m_link.sendRequest(request); }
     LinkTransport *hubTransport() override { return m_link.hubTransport(); }
     void setResendThreshold(int ticks) override { m_link.setResendThreshold(ticks); }
 
-    bool deviceHeld() const override { return m_link.m_direct->deviceHeld(); }
+    QList<QByteArray> withdrawDirectWrites(const std::function<bool(const QByteArray &frame)> &givenUp) override
+    {
+        return m_link.m_direct ? m_link.m_direct->withdrawWrites(givenUp) : QList<QByteArray>();
+    }
     WriteLedger &ledger() override { return *m_link.m_ledger; }
 
     bool tableTransferRunning() const override { return m_link.isReadingTable() || m_link.isDownloading(); }

@@ -21,10 +21,25 @@ void DirectLinkTransport::scheduleNext()
     QMetaObject::invokeMethod(this, [this] { exchangeNext(); }, Qt::QueuedConnection);
 }
 
-void DirectLinkTransport::answerQueuedNow()
+void DirectLinkTransport::resend(Request request)
 {
-    for (int left = m_queue.size(); left > 0 && !m_exchanging && !m_queue.isEmpty(); --left)
-        exchangeNext();
+    ++request.tries;
+    m_queue.prepend(request);
+    scheduleNext();
+}
+
+QList<LinkTransport::Request> DirectLinkTransport::withdraw(const std::function<bool(const Request &)> &drop)
+{
+    QList<Request> taken;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (drop(*it)) {
+            taken.append(*it);
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
 }
 
 void DirectLinkTransport::exchangeNext()
@@ -54,6 +69,7 @@ TransportTraits hubTraits()
 {
     TransportTraits t;
     t.answersInTick = false;
+    t.carriesHubOnlyCommands = true;
     t.replyLink = requestkind::ReplyLink::Hub;
     t.pollTransport = pollplan::Transport::Hub;
     t.tableBlock = 16;

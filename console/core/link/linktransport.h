@@ -24,6 +24,8 @@ struct TransportTraits
     bool answersInTick = false;
     requestkind::ReplyLink replyLink = requestkind::ReplyLink::Hub;
     pollplan::Transport pollTransport = pollplan::Transport::Hub;
+    // Commands that exist only through the hub (the right motor's set-points) go out.
+    bool carriesHubOnlyCommands = false;
     // A status read's reply has the word count its read asked for (a refusal on USB-SPI
     // comes as a marked reply with none).
     bool checksWordCount = true;
@@ -89,6 +91,7 @@ public:
         int writeTimeoutMs = 0; // USB
         bool awaitSave = false; // USB: the EEPROM save's reply, which takes seconds
         bool acceptUnmatched = false; // USB-SPI: a marked reply is taken unchecked
+        int tries = 0; // direct links: the times it went out unanswered before
 
         // The USB endpoint and write time-out the request goes out with.
         Request &through(int usbEndpoint, int usbWriteTimeoutMs)

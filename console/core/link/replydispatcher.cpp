@@ -62,6 +62,12 @@ bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
             m_host.tableTransfer().handleCalibrationReply(reply);
         return link != ReplyLink::Hub;
     }
+    if ((kind == requestkind::AlarmMask || kind == requestkind::FaultLock)
+        && answer.verdict == LinkReply::Verdict::Refused) {
+        // The alarm read's reply that refuses it holds no masks.
+        m_host.commandQueue().alarmReadRefused(kind);
+        return true;
+    }
     if (const linkprofile::StatusRead *read = profile.statusRead(kind)) {
         // A block that exists only through the hub is not decoded on the other links.
         if (!read->hubOnly || link == ReplyLink::Hub)
@@ -78,16 +84,16 @@ bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     const QString text = QString::fromLatin1(reply);
     switch (kind) {
     case requestkind::PreparedWrite:
-        m_host.commandQueue().answerPreparedWrite(link == ReplyLink::Hub, answer.verdict);
+        m_host.commandQueue().answerPreparedWrite(answer.verdict);
         break;
     case requestkind::ConfigWrite:
-        m_host.commandQueue().answerConfigWrite(link == ReplyLink::Hub, answer.verdict);
+        m_host.commandQueue().answerConfigWrite(answer.verdict);
         break;
     case requestkind::ScopeChannelWrite:
         m_host.scopeWriter().handleOSC_Data(answer.verdict);
         break;
     case requestkind::DiDoRunWrite:
-        m_host.commandQueue().answerRunWrite(link == ReplyLink::Hub, answer.verdict);
+        m_host.commandQueue().answerRunWrite(answer.verdict);
         break;
     case requestkind::DoConfig:
         if (link != ReplyLink::Hub)
@@ -152,9 +158,7 @@ void ReplyDispatcher::runPendingCommand(ReplyLink link, const linkprofile::Pendi
         break;
     case requestkind::UnderVoltageCancel:
         emit linkFlag(6);
-        if (hub)
-            return; // the hub's command timer has already restarted polling
-        break;
+        return; // the command timer has already restarted polling
     case requestkind::UnderVoltageRestore:
         emit linkFlag(7);
         break;
@@ -163,13 +167,11 @@ void ReplyDispatcher::runPendingCommand(ReplyLink link, const linkprofile::Pendi
         if (!hub)
             emit linkFlag(kind == requestkind::EnableOn ? 4 : 5);
         applyEnableEcho(kind == requestkind::EnableOn ? 1 : 2);
-        if (hub)
-            return;
-        break;
+        return;
     case requestkind::EepromSave:
-        m_host.commandQueue().saveConfirmed(hub, hub                     ? m_host.replyTimeout(1)
-                                                 : link == ReplyLink::Usb ? 90
-                                                                          : 30);
+        m_host.commandQueue().saveConfirmed(hub                      ? m_host.replyTimeout(1)
+                                            : link == ReplyLink::Usb ? 90
+                                                                     : 30);
         showEepromSavedNotice(link);
         if (hub)
             m_host.eepromSaved();
@@ -180,7 +182,7 @@ void ReplyDispatcher::runPendingCommand(ReplyLink link, const linkprofile::Pendi
     default:
         break;
     }
-    m_host.commandQueue().commandConfirmed(hub);
+    m_host.commandQueue().commandConfirmed();
 }
 
 void ReplyDispatcher::showEepromSavedNotice(ReplyLink link)

@@ -82,7 +82,7 @@ void ScopeWriter::awaitScopeEcho(int timer, int pendingBefore, const QByteArray 
     WriteLedger &ledger = m_host.ledger();
     if (ledger.pending(timer) > pendingBefore)
         ledger.follow(WriteLedger::Writer::Scope, timer, frame, what);
-    else if (m_host.transport() && !m_host.transport()->answersInTick)
+    else if (m_host.transport())
         ledger.end(WriteLedger::Writer::Scope, what, false); // not queued: the timer has said so
 }
 
@@ -91,35 +91,15 @@ void ScopeWriter::sendSingleWrite(int reg, int value)
     const QByteArray frame =
         modbus::buildWriteSingleFrame(m_host.station(), quint64(reg), quint64(quint16(value)));
     m_host.ensureTimers();
-    const bool direct = answersInTick();
-    if (direct) {
-        // The ledger expects the echo before the write goes out.
-        // A write still unconfirmed is not replaced: this one is refused.
-        if (m_host.preparedWriteStillWaits()) {
-            m_host.sink()->warning(QStringLiteral("警告"),
-                            QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！"));
-            m_host.ledger().end(WriteLedger::Writer::Scope, reg, false);
-            return;
-        }
-        m_host.ledger().follow(WriteLedger::Writer::Scope, 6, frame, reg);
-    }
     const int before = m_host.ledger().pending(6);
     // Sent at once, so that no prepared write waits to be replaced by the next one.
     m_host.sendPreparedSingleNow(frame);
-    if (!direct)
-        awaitScopeEcho(6, before, frame, reg);
+    awaitScopeEcho(6, before, frame, reg);
 }
 
 void ScopeWriter::writeCommandWord(int reg, quint16 word)
 {
     m_host.ensureTimers();
-    if (answersInTick()) {
-        // Written one per tick until echoed: queued behind a write still unconfirmed.
-        m_host.ledger().follow(WriteLedger::Writer::Scope, 8,
-                               modbus::buildWriteSingleFrame(m_host.station(), quint64(reg), quint64(word)), reg);
-        m_host.queueCommandWord(reg, word);
-        return;
-    }
     // Writes still waiting for the configuration timer's tick leave first: none is replaced.
     m_host.flushConfigWrites();
     const int before = m_host.ledger().pending(8);

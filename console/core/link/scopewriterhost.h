@@ -43,11 +43,9 @@ public:
     virtual bool send(const LinkTransport::Request &request) = 0;
     virtual WriteLedger &ledger() = 0;
 
-    // The command queue's writes: the prepared single write, sent now; a command word queued
-    // for the configuration timer or, after the ones waiting, sent now.
-    virtual bool preparedWriteStillWaits() = 0;
+    // The command queue's writes: the prepared single write, sent now; a command word sent
+    // now, after the ones waiting.
     virtual void sendPreparedSingleNow(const QByteArray &frame) = 0;
-    virtual void queueCommandWord(int reg, quint16 word) = 0;
     virtual void flushConfigWrites() = 0;
     virtual void sendCommandWordNow(int reg, quint16 word) = 0;
     virtual void reportWriteFailed(int timer) = 0;
