@@ -1,15 +1,20 @@
 // Whole-table benchmark: the console reads its edition's shipped table from drive-sim (the
-// same edition's drive) through the real hub (ASCII, then RTU) and downloads it back. Prints each transfer's time and its
-// ratio against the pace its timer sets (blocks x the read interval, rows x the write
-// interval, from the per-baud table).
+// same edition's drive, paced to the line's baud) through the real hub (ASCII, then RTU, at
+// 115200 and 9600 baud) and downloads it back. Prints each transfer's time against the
+// line's own limit: every byte of each request and its reply at the baud, with RTU's silence
+// before each frame.
 #include "edition.h"
 #include "hubprogram.h"
+#include "linetiming.h"
+#include "linktransport.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
 #include "../../tests/support/linkprobe.h"
 #include "mainwindow1.h"
+#include "modbus.h"
 #include "simprocess.h"
+#include "tabletransfer.h"
 #include "tablemessagesink.h"
 #include "../benchfolder.h"
 #include "../waitfor.h"
@@ -49,15 +54,59 @@ bool waitFor(const std::function<bool()> &done, int ms)
     return waitUntil(done, ms);
 }
 
-int runMode(const QString &mode)
+// The line's time for one exchange: a request of `requestAscii` and its reply of `replyAscii`
+// characters as ASCII frames, sent as they go on a line of `mode` at `baud`.
+double exchangeLineMs(const QString &mode, int baud, int requestAscii, int replyAscii)
+{
+    const bool rtu = mode == QLatin1String("rtu");
+    // An RTU frame holds the ASCII frame's bytes without the colon, LRC and CR LF, and a CRC.
+    auto size = [rtu](int ascii) { return rtu ? (ascii - 5) / 2 + 2 : ascii; };
+    const double chars = size(requestAscii) + size(replyAscii);
+    const double silenceUs = rtu ? 2.0 * linetiming::rtuSilentIntervalUs(baud) : 0.0;
+    return (chars * modbus::characterTimeUs(baud, rtu) + silenceUs) / 1000.0;
+}
+
+// The line's limit for the whole-table read: each block's read request and its reply.
+double readLineMs(const QString &mode, int baud, DriveLink *link)
+{
+    const int full = LinkProbe::wholeBlocks(link);
+    const int last = LinkProbe::lastBlockRegisters(link);
+    const int block = linktransport::traitsFor(LinkPath::Hub)->tableBlock;
+    double ms = full * exchangeLineMs(mode, baud, 17, 11 + 4 * block);
+    if (last)
+        ms += exchangeLineMs(mode, baud, 17, 11 + 4 * last);
+    return ms;
+}
+
+// The line's limit for the download: each row's write and its echo (a two-register write is
+// echoed by its address and count alone).
+double downloadLineMs(const QString &mode, int baud, const QStandardItemModel *rows)
+{
+    double ms = 0;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        auto cell = [&](int column) {
+            const QStandardItem *item = rows->item(r, column);
+            return item ? item->text() : QString();
+        };
+        const tabletransfer::RowWrite write = tabletransfer::encodeRow(cell(0), cell(1), cell(2), cell(3));
+        const QByteArray frame = write.twoRegisters
+            ? modbus::buildWriteDoubleFrame(QStringLiteral("01"), cell(0).toUpper(), write.value)
+            : modbus::buildWriteSingleFrame(QStringLiteral("01"), quint64(write.address),
+                                            write.value.toUInt(nullptr, 16));
+        ms += exchangeLineMs(mode, baud, frame.size(), write.twoRegisters ? 17 : frame.size());
+    }
+    return ms;
+}
+
+int runMode(const QString &mode, int baud)
 {
     const QString kTable = Edition::current().defaultTableFile;
     SimProcess sim;
     const QString link = QDir::currentPath() + QStringLiteral("/sim-") + mode;
     if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
                    {QStringLiteral("--mode"), mode, QStringLiteral("--station"), QStringLiteral("01"),
-                    QStringLiteral("--static"), QStringLiteral("--edition"),
-                    singleAxis() ? QStringLiteral("single") : QStringLiteral("dual")},
+                    QStringLiteral("--static"), QStringLiteral("--baud"), QString::number(baud),
+                    QStringLiteral("--edition"), singleAxis() ? QStringLiteral("single") : QStringLiteral("dual")},
                    link)) {
         fprintf(stderr, "drive-sim did not start\n");
         return 1;
@@ -67,7 +116,9 @@ int runMode(const QString &mode)
     QProcess hub;
     QByteArray hubOutput;
     QString server;
-    if (!hubprogram::start(hub, link, &hubOutput, &server, 20000, mode == QLatin1String("rtu"))) {
+    // The hub's baud list: 9600 first, 115200 seventh.
+    if (!hubprogram::start(hub, link, &hubOutput, &server, 20000, mode == QLatin1String("rtu"),
+                           baud == 115200 ? 6 : 0)) {
         fprintf(stderr, "drive-hub did not start\n%s", hubOutput.constData());
         return 1;
     }
@@ -99,9 +150,9 @@ int runMode(const QString &mode)
     }
     const double readMs = clock.elapsed();
     const int blocks = LinkProbe::wholeBlocks(table->link()) + (LinkProbe::lastBlockRegisters(table->link()) ? 1 : 0);
-    const double readPace = double(blocks) * LinkProbe::replyTimeouts(table->link())[6];
-    printf("%-5s read     %3d blocks  %8.0f ms  pace %8.0f ms  ratio %.2f%s\n", qPrintable(mode),
-           blocks, readMs, readPace, readMs / readPace,
+    const double readLine = readLineMs(mode, baud, table->link());
+    printf("%-5s %6d read     %3d blocks  %8.0f ms  line's limit %8.0f ms  ratio %.2f%s\n",
+           qPrintable(mode), baud, blocks, readMs, readLine, readMs / readLine,
            sink.texts.isEmpty() ? "" : "  (with messages)");
 
     // Polling resumes first: a command refused while the hub still holds the line for the
@@ -124,11 +175,15 @@ int runMode(const QString &mode)
         return 1;
     }
     const double writeMs = clock.elapsed();
-    const double writePace = double(rows) * LinkProbe::replyTimeouts(table->link())[1];
-    printf("%-5s download %3d rows    %8.0f ms  pace %8.0f ms  ratio %.2f  %s\n", qPrintable(mode),
-           rows, writeMs, writePace, writeMs / writePace, qPrintable(sink.texts.join(QLatin1Char(' '))));
+    const double writeLine = downloadLineMs(mode, baud, table->link()->tableTransfer()->downloadModel());
+    const double ratio = writeMs / writeLine;
+    printf("%-5s %6d download %3d rows    %8.0f ms  line's limit %8.0f ms  %s\n", qPrintable(mode), baud,
+           rows, writeMs, writeLine, qPrintable(sink.texts.join(QLatin1Char(' '))));
+    printf("GOAL download/line's limit %s %d baud: %.2f, goal <= 1.3: %s\n", qPrintable(mode), baud,
+           ratio, ratio <= 1.3 ? "met" : "NOT met");
 
-    if (mode == QLatin1String("ascii")) {
+    // At 9600 baud, where the hub's block time-out (230 ms) outlasts most of the lateness.
+    if (mode == QLatin1String("ascii") && baud == 9600) {
         // A jittery drive against a prompt one: the same whole-table read with each reply
         // 60 to 260 ms late. The read sends each block on its answer, so a late reply delays
         // the read by its own lateness whatever the hub does; the goal is about what the hub
@@ -219,7 +274,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     printf("%s\n", qPrintable(Edition::current().programName));
     int rc = 0;
-    for (const QString &mode : {QStringLiteral("ascii"), QStringLiteral("rtu")})
-        rc |= runMode(mode);
+    for (const int baud : {115200, 9600})
+        for (const QString &mode : {QStringLiteral("ascii"), QStringLiteral("rtu")})
+            rc |= runMode(mode, baud);
     return rc;
 }

@@ -391,8 +391,21 @@ void TableTransfer::downloadRowAnswered(bool echoed)
     m_host.ledger().frameRefusalsEnd(m_downloadFrame);
     ++m_downloadRow;
     emit progressChanged(m_progressCount++);
-    if (m_downloadRow >= m_downloadModel->rowCount())
+    if (m_downloadRow >= m_downloadModel->rowCount()) {
         completeDownload();
+        return;
+    }
+    // Once the echo's exchange is done with: the hub's rings, or the direct link's sender,
+    // still count the row in flight until then.
+    QMetaObject::invokeMethod(this, &TableTransfer::sendNextRowNow, Qt::QueuedConnection);
+}
+
+void TableTransfer::sendNextRowNow()
+{
+    if (!m_isDownloading || !m_timer4)
+        return;
+    m_timer4->start();
+    set_time4();
 }
 
 void TableTransfer::downloadRowRefused()

@@ -126,6 +126,9 @@ private:
     QString downloadWrittenRows() const;
     // The reply to the row's write, confirmed or not.
     void downloadRowAnswered(bool echoed);
+    // The row after one just echoed goes at once, on every link; the download's tick starts
+    // again from it and only paces a row that went unanswered or was refused.
+    void sendNextRowNow();
     void downloadRowRefused();
     void completeDownload();
 
