@@ -84,7 +84,7 @@ private slots:
     void ledgerSettlesEchoes_data();
     void ledgerSettlesEchoes();
     void ledgerReadsBackUnknownWrites();
-    void ledgerCountsRetriesOnTheHeldRequest();
+    void ledgerCountsRetriesOfTheCommand();
     void ledgerWaitsForARefusedWriteSentAgain_data();
     void ledgerWaitsForARefusedWriteSentAgain();
     void followedWriteEndsOnce_data();
@@ -879,8 +879,6 @@ void TestLinkUnits::ledgerSettlesEchoes()
     const QByteArray queued = modbus::buildWriteSingleFrame("01", 0x1133, 0x0011);
     ledger.sent(9, queued);
     ledger.giveUpAll();
-    ledger.hold(7, modbus::buildWriteSingleFrame("01", 0x1200, 0x0002));
-    QCOMPARE(ledger.giveUpHeld(), QList<int>{7});
     QVERIFY(ledger.nothingAwaited());
     QVERIFY(ledger.isGivenUp(mode));
     QVERIFY(ledger.isGivenUp(queued));
@@ -889,13 +887,12 @@ void TestLinkUnits::ledgerSettlesEchoes()
     QCOMPARE(ledger.readBacksPending(), 1);
     settled.clear();
     const QVector<WriteLedger::GivenUp> ended = ledger.settleGivenUp();
-    QCOMPARE(ended.size(), 3);
-    QCOMPARE(settled.size(), 3);
+    QCOMPARE(ended.size(), 2);
+    QCOMPARE(settled.size(), 2);
     const QVector<QPair<QString, WriteLedger::Fate>> expected{{"1000", WriteLedger::Fate::Unknown},
-                                                              {"1133", WriteLedger::Fate::GivenUp},
-                                                              {"1200", WriteLedger::Fate::GivenUp}};
-    const QVector<int> timers{8, 9, 7};
-    for (int i = 0; i < 3; ++i) {
+                                                              {"1133", WriteLedger::Fate::GivenUp}};
+    const QVector<int> timers{8, 9};
+    for (int i = 0; i < 2; ++i) {
         QCOMPARE(ended.at(i).timer, timers.at(i));
         QCOMPARE(told(i).timer, timers.at(i));
         QCOMPARE(told(i).address, expected.at(i).first);
@@ -906,34 +903,11 @@ void TestLinkUnits::ledgerSettlesEchoes()
     QVERIFY(ledger.settleGivenUp().isEmpty());
 }
 
-// A direct link's request is tried until its echo comes; its refusals count on its own entry,
-// a new request starts from none, and at the limit the entry ends.
-void TestLinkUnits::ledgerCountsRetriesOnTheHeldRequest()
+// The command timer's command counts its refusals on its own entry; another command's refusal
+// starts from one, and at the limit the command is given up.
+void TestLinkUnits::ledgerCountsRetriesOfTheCommand()
 {
     WriteLedger ledger;
-    const QByteArray first = modbus::buildWriteSingleFrame("01", 0x1104, 0x0040);
-    const QByteArray second = modbus::buildWriteSingleFrame("01", 0x1104, 0x0041);
-    ledger.hold(6, first);
-    ledger.hold(7, second);
-    QVERIFY(!ledger.refused(6));
-    ledger.hold(6, first); // tried again: the same entry
-    QCOMPARE(ledger.retries(6), 1);
-    QVERIFY(!ledger.refused(7)); // another writer's refusal counts on its own entry
-    QCOMPARE(ledger.retries(6), 1);
-    ledger.hold(6, second); // another request in its place starts from none
-    QCOMPARE(ledger.retries(6), 0);
-    for (int i = 1; i < RefusalCount::kLimit; ++i)
-        QVERIFY(!ledger.refused(6));
-    QVERIFY(ledger.refused(6));
-    QVERIFY(!ledger.holds(6));
-    QVERIFY(!ledger.refused(6)); // nothing held: nothing to give up
-    QCOMPARE(ledger.heldTimers(), QList<int>{7});
-    // The link broke: the held request is given up with the rest.
-    QCOMPARE(ledger.giveUpHeld(), QList<int>{7});
-    QVERIFY(ledger.isGivenUp(second));
-    QVERIFY(ledger.heldTimers().isEmpty());
-    // The command timer's command counts its refusals on its own entry too; another command's
-    // refusal starts from one, and at the limit the command is given up.
     QVERIFY(!ledger.commandRefused(0x10));
     QVERIFY(!ledger.commandRefused(0x10));
     QCOMPARE(ledger.commandRetries(), 2);

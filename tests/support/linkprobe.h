@@ -129,8 +129,8 @@ public:
     static QString configText(const DriveLink *link) { return queue(link)->m_setTimer8_text; }
     static const QList<CommandQueue::ConfigWrite> &configBacklog(const DriveLink *link) { return queue(link)->m_configBacklog; }
     static CommandQueue::AlarmStep alarmFlag(const DriveLink *link) { return queue(link)->m_setTimer9_flag; }
-    // The timers (6 to 10) whose request waits for its echo on a direct link.
-    static QList<int> directRequestTimers(const DriveLink *link) { return link->m_ledger->heldTimers(); }
+    // Some write, of any writer, still waits for its echo.
+    static bool echoesAwaited(const DriveLink *link) { return !link->m_ledger->nothingAwaited(); }
     // The frame whose reply is being dispatched (hub link).
     static QByteArray echoedFrame(const DriveLink *link) { return queue(link)->m_echoedFrame; }
 

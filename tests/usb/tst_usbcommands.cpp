@@ -246,7 +246,7 @@ void TestUsbCommands::transferLandsAfterEcho()
         QCOMPARE(scope.size(), 1);
     QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(',')));
     QVERIFY(lost.isEmpty());
-    QVERIFY(LinkProbe::directRequestTimers(m_window->link()).isEmpty());
+    QVERIFY(!LinkProbe::echoesAwaited(m_window->link()));
     QCOMPARE(LinkProbe::preparedFlag(m_window->link()), CommandQueue::PreparedWrite::None);
     QCOMPARE(LinkProbe::configFlag(m_window->link()), CommandQueue::ConfigStep::None);
     if (transfer == ChannelContents)
@@ -293,8 +293,12 @@ void TestUsbCommands::refusedWriteReported()
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.isEmpty(), 10000);
     QCOMPARE(m_sink.texts.first(), box);
-    QCOMPARE(lost.first().at(0).toInt(), timer);
-    QCOMPARE(lost.first().at(1).toString(), reg);
+    // The channel contents end as one transfer; every other write is told by its register.
+    if (transfer != ChannelContents) {
+        QTRY_VERIFY(!lost.isEmpty());
+        QCOMPARE(lost.first().at(0).toInt(), timer);
+        QCOMPARE(lost.first().at(1).toString(), reg);
+    }
     if (scopeWhat) {
         QTRY_COMPARE(scope.size(), 1);
         QCOMPARE(scope.first().at(0).toInt(), scopeWhat);
@@ -321,8 +325,8 @@ void TestUsbCommands::silentDriveDuringTransfer_data()
     // Directly a read time-out breaks the link at once; the adapter counts twenty ticks.
     QTest::newRow("usb prepared write") << "usb" << PreparedOne << doubtful("参数写入") << 6 << "10D2";
     QTest::newRow("spi prepared write") << "spi" << PreparedOne << doubtful("参数写入") << 6 << "10D2";
-    QTest::newRow("usb channel contents") << "usb" << ChannelContents << unconfirmed("通道内容写入") << 10 << "1048";
-    QTest::newRow("spi channel contents") << "spi" << ChannelContents << kBroken << 10 << "1048";
+    QTest::newRow("usb channel contents") << "usb" << ChannelContents << doubtful("通道内容写入") << 10 << "1048";
+    QTest::newRow("spi channel contents") << "spi" << ChannelContents << doubtful("通道内容写入") << 10 << "1048";
     QTest::newRow("usb DI run") << "usb" << RunDi << doubtful("DI/DO配置写入") << 7 << "1037 1039";
     QTest::newRow("spi DI run") << "spi" << RunDi << doubtful("DI/DO配置写入") << 7 << "1037 1039";
     // The pending command, by the register of the enable command (empty: looked up).
@@ -348,13 +352,12 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QCOMPARE(m_sim.command(link + " silent on"), QString("ok"));
     OutcomeSpy scope(m_window.get()->link(), OutcomeSpy::Scope);
     OutcomeSpy lost(m_window.get()->link(), OutcomeSpy::Unconfirmed);
-    if (transfer == ChannelContents)
-        LinkProbe::oscDataReadRunning(m_window->link());
 
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.isEmpty(), 10000);
     QCOMPARE(m_sink.texts.first(), box);
-    const QStringList regs = reg.split(QLatin1Char(' '));
+    // The channel contents end as one transfer; every other write is told by its register.
+    const QStringList regs = transfer == ChannelContents ? QStringList() : reg.split(QLatin1Char(' '));
     QTRY_COMPARE(lost.size(), regs.size());
     QStringList told;
     for (const QList<QVariant> &l : lost) {
@@ -364,7 +367,7 @@ void TestUsbCommands::silentDriveDuringTransfer()
     told.sort();
     QCOMPARE(told, regs);
     if (transfer == ChannelContents) {
-        QCOMPARE(scope.size(), 1);
+        QTRY_COMPARE(scope.size(), 1);
         QCOMPARE(scope.first().at(1).toBool(), false);
     }
     // The failure steps ran: the transfer's timer stopped, polling on, nothing left busy.
@@ -372,7 +375,7 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QVERIFY(!LinkProbe::readingOscData(m_window->link()));
     QVERIFY(!LinkProbe::readingTable(m_window->link()));
     QVERIFY(!LinkProbe::downloading(m_window->link()));
-    QVERIFY(LinkProbe::directRequestTimers(m_window->link()).isEmpty());
+    QVERIFY(!LinkProbe::echoesAwaited(m_window->link()));
     QCOMPARE(LinkProbe::preparedFlag(m_window->link()), CommandQueue::PreparedWrite::None);
 
     // Nothing reported lost goes out later: the drive answers again and hears only polls.

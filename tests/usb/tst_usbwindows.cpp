@@ -4,6 +4,7 @@
 
 #include "drivelink.h"
 #include "../support/linkprobe.h"
+#include "../support/outcomespy.h"
 #include "../support/peerlink.h"
 #include "../support/peertransfers.h"
 #include "../hub/boxcatcher.h"
@@ -60,10 +61,8 @@ private slots:
     void wizardWritesWaitForTransfers_data();
     void wizardWritesWaitForTransfers();
     void canSettingsCloseOnRefusal();
-    void scopeContentsSecondPressRefused_data();
-    void scopeContentsSecondPressRefused();
-    void scopeContentsTakeShortTicks_data();
-    void scopeContentsTakeShortTicks();
+    void scopeContentsSecondPressQueued_data();
+    void scopeContentsSecondPressQueued();
     void tableEditReachesMonitorOnEcho_data();
     void tableEditReachesMonitorOnEcho();
     void scopeReadStartsOverOnLinkFailure_data();
@@ -282,7 +281,7 @@ void TestUsbWindows::wizardStepWrites()
         QVERIFY(wizard()->isChanged(ui->spinBox_32));
         QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
         QVERIFY(!LinkProbe::writeTimer(w->link(), 6)->isActive());
-        QVERIFY(LinkProbe::directRequestTimers(w->link()).isEmpty());
+        QVERIFY(!LinkProbe::echoesAwaited(w->link()));
         QTRY_VERIFY(LinkProbe::pollTimer(w->link())->isActive());
         QCOMPARE(driveValue(left), QString("0000"));
         QCOMPARE(driveValue(right), QString("0000"));
@@ -435,16 +434,16 @@ void TestUsbWindows::canSettingsCloseOnRefusal()
 
 // ---- the oscilloscope ----
 
-void TestUsbWindows::scopeContentsSecondPressRefused_data()
+void TestUsbWindows::scopeContentsSecondPressQueued_data()
 {
     QTest::addColumn<QString>("link");
     QTest::newRow("usb") << "usb";
     QTest::newRow("spi") << "spi";
 }
 
-// The four channel contents leave one per tick: a second press meanwhile is refused with a box
-// and the first press gets its outcome once the drive echoed the last write.
-void TestUsbWindows::scopeContentsSecondPressRefused()
+// The four channel contents leave at once, one on the line at a time: a second press queues
+// its four behind them, each press gets its outcome, and the drive ends with the second's.
+void TestUsbWindows::scopeContentsSecondPressQueued()
 {
     QFETCH(QString, link);
     const linkprofile::LinkProfile &profile = Edition::current().link;
@@ -456,46 +455,30 @@ void TestUsbWindows::scopeContentsSecondPressRefused()
     OSC_MAIN *scope = m_shell->m_oscWindow;
     QComboBox *const boxes[4] = {scope->m_vout0_QComboBox, scope->m_vout1_QComboBox,
                                  scope->m_vout2_QComboBox, scope->m_vout3_QComboBox};
-    QStringList expected;
-    for (int i = 0; i < 4; ++i) {
-        boxes[i]->setCurrentIndex(i + 1);
-        expected << QStringLiteral("%1").arg(boxes[i]->currentText().left(1).toInt(), 4, 10, QLatin1Char('0'));
-    }
+    auto press = [&](int first) {
+        QStringList codes;
+        for (int i = 0; i < 4; ++i) {
+            boxes[i]->setCurrentIndex(first == 1 ? i + 1 : 4 - i);
+            codes << QStringLiteral("%1").arg(boxes[i]->currentText().left(1).toInt(), 4, 10, QLatin1Char('0'));
+        }
+        QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
+        return codes;
+    };
+    OutcomeSpy outcomes(table()->link(), OutcomeSpy::Scope);
     BoxCloser answerer;
-    QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
-    QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
-    QCOMPARE(answerer.texts(), QStringList{QStringLiteral("通道内容设置尚未完成，请稍后重试！")});
-    QTRY_VERIFY_WITH_TIMEOUT(scope->windowTitle().endsWith(QStringLiteral("通道内容设置成功")), kOutcomeMs);
+    press(1);
+    const QStringList expected = press(2);
+    QVERIFY(answerer.texts().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, kOutcomeMs);
+    for (const QList<QVariant> &outcome : outcomes)
+        QVERIFY(outcome.at(1).toBool());
+    QVERIFY(scope->windowTitle().endsWith(QStringLiteral("通道内容设置成功")));
     QStringList drive;
     for (int channel = 0; channel < 4; ++channel)
         drive << driveValue(scopewrites::addressText(scopewrites::contentRegister(profile, channel)));
     QCOMPARE(drive, expected);
-    QTRY_VERIFY(!LinkProbe::scopeWriteTimer(table()->link())->isActive());
-}
-
-void TestUsbWindows::scopeContentsTakeShortTicks_data()
-{
-    QTest::addColumn<QString>("link");
-    QTest::newRow("usb") << "usb";
-    QTest::newRow("spi") << "spi";
-}
-
-// On the direct links the four channel contents leave one per short tick of their own, not
-// at the line's reply time-out; the drive takes all four.
-void TestUsbWindows::scopeContentsTakeShortTicks()
-{
-    QFETCH(QString, link);
-    openLink(link);
-    OSC_MAIN *scope = m_shell->m_oscWindow;
-    QComboBox *const boxes[4] = {scope->m_vout0_QComboBox, scope->m_vout1_QComboBox,
-                                 scope->m_vout2_QComboBox, scope->m_vout3_QComboBox};
-    for (int i = 0; i < 4; ++i)
-        boxes[i]->setCurrentIndex(4 - i);
-    QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
-    const QTimer *tick = LinkProbe::scopeWriteTimer(table()->link());
-    QVERIFY(tick->isActive());
-    QCOMPARE(tick->interval(), 25);
-    QTRY_VERIFY_WITH_TIMEOUT(scope->windowTitle().endsWith(QStringLiteral("通道内容设置成功")), kOutcomeMs);
+    QVERIFY(!LinkProbe::scopeWriteTimer(table()->link())->isActive());
+    QVERIFY(answerer.texts().isEmpty());
 }
 
 // ---- the table window ----

@@ -145,9 +145,6 @@ void CommandQueue::reportLostWrites(bool commandUnsent)
 {
     // Marked before any box: the poll tick runs on under a modal box.
     ledger().giveUpAll();
-    const QList<int> direct = ledger().giveUpHeld();
-    // Their answers, should they still come, answer nothing.
-    m_requestOut.clear();
     withdrawLostWrites(commandUnsent);
     QVector<int> timers;
     QVector<int> doubtful;
@@ -159,10 +156,6 @@ void CommandQueue::reportLostWrites(bool commandUnsent)
     }
     // After the given-up writes are settled: a followed one ends once, with the fate they had.
     ledger().failFollowed();
-    // On the hub the channel-content writes are followed in the ledger; directly the transfer
-    // is the request held here.
-    if (direct.contains(10))
-        ledger().end(WriteLedger::Writer::Scope, scopewrites::contentTransfer(m_host.profile()), false);
     if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
         m_timer5->setInterval(m_host.replyTimeout(1));
         m_host.setResendThreshold(HubRings::NormalResendThreshold);

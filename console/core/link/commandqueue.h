@@ -171,17 +171,6 @@ public:
     // withdrawn; the one that went out is read back once the link is up again, unless the hub
     // said it never did (`commandUnsent`).
     void reportLostWrites(bool commandUnsent = false);
-    // One request of transfer timer `timer` on a direct link, held until its echo: it goes
-    // out (Pending) unless one of the timer's is on the line already, or fails at once
-    // (Failed) when it has no form there. Its answer's outcome comes later: Confirmed;
-    // Pending for no answer, or a refusal to be tried again at the next tick; Failed:
-    // refused too often, reported.
-    enum class DirectOutcome { Confirmed, Pending, Failed };
-    // `tellFailure` false: the caller tells a failure itself.
-    DirectOutcome exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request,
-                                          bool tellFailure = true);
-    // The timer's request is no longer awaited; `lost` tells the windows that wait for it.
-    void dropDirectRequest(int timer, bool lost);
     // Poll tick with the link up: sends the next read-back when no write is on its way.
     void sendWriteReadBack();
     // The same on a direct link, one read at a time, the next once the one before is
@@ -194,7 +183,7 @@ public:
     void queueRegisterReads(const QStringList &addresses);
 
     // A direct link's answer to a request sent, after its dispatch, with the verdict on it:
-    // the timer that sent it (the request's) acts on it.
+    // a direct read-back's moves the read-backs on.
     void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded,
                     bool confirmed);
 
@@ -206,9 +195,6 @@ public:
     void set_time9();
 
 signals:
-    // The outcome of the direct request of transfer timer `timer` (the oscilloscope's), once
-    // its answer came and was dispatched.
-    void transferAnswered(int timer, CommandQueue::DirectOutcome outcome);
     // The drive confirmed a configuration write, a DI/DO run or a start-mode write.
     void configDone(monitorupdate::ConfigDone done);
     // A lost write's register, read back: `hex` is what the drive holds.
@@ -239,12 +225,8 @@ private:
     // transfer, which ends with the link; the write in flight among them has an unknown fate
     // and its registers are read back.
     void withdrawLostWrites(bool commandUnsent);
-    struct HeldAnswer;
-    // The outcome of a held request's answer: confirmed, refused to be tried again (Pending),
-    // or refused to the limit (Failed, reported unless `tellFailure` is false).
-    DirectOutcome judgeHeldAnswer(int timer, const QByteArray &frame, const HeldAnswer &answer,
-                                  bool tellFailure);
-    void readBackAnswered(const LinkTransport::Request &request, const HeldAnswer &answer);
+    void readBackAnswered(const LinkTransport::Request &request, const LinkTransport::Reply &reply,
+                          bool confirmed);
     // Where every write's state and outcome is kept.
     WriteLedger &ledger();
     // The timer's request has left (or is given up): its hold on polling ends in the same tick.
@@ -271,17 +253,6 @@ private:
     QList<Command> m_commandBacklog;
     // 2 while the direct links wait for a save's reply, 5 otherwise.
     int m_usbReplyWait = 5;
-    // The answer to a direct request a timer sent.
-    struct HeldAnswer
-    {
-        bool taken = false; // a reply came, decoded or not (a refusal on USB-SPI)
-        bool decoded = false;
-        bool confirmed = false; // the drive confirmed the request sent
-        QByteArray reply;
-    };
-    // The transfer timers whose direct request is on the line, unanswered; their ticks send
-    // nothing meanwhile. And the answers come for them, which their steps take.
-    QSet<int> m_requestOut;
     // A direct read-back is on the line.
     bool m_readBackOut = false;
 

@@ -97,19 +97,28 @@ void CommandQueue::sendDirectReadBack()
     }
 }
 
-void CommandQueue::readBackAnswered(const LinkTransport::Request &request, const HeldAnswer &answer)
+void CommandQueue::takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool,
+                              bool confirmed)
+{
+    if (request.what.kind == requestkind::WriteReadBack && m_readBackOut)
+        readBackAnswered(request, reply, confirmed);
+}
+
+void CommandQueue::readBackAnswered(const LinkTransport::Request &request, const LinkTransport::Reply &reply,
+                                    bool confirmed)
 {
     m_readBackOut = false;
-    if (!answer.taken || !answer.confirmed) {
+    const bool taken = reply.outcome == LinkTransport::Reply::Outcome::Replied;
+    if (!taken || !confirmed) {
         // Asked again at a later tick; refused, only up to the limit of every refused write.
-        if (answer.taken)
+        if (taken)
             ledger().readBackRefused();
         else
             ledger().readBackLost();
         return;
     }
     QString address, hex;
-    if (!ledger().readBackAnswered(request.step, answer.reply, &address, &hex))
+    if (!ledger().readBackAnswered(request.step, reply.reply, &address, &hex))
         return; // not the words asked for: asked again at a later tick
     emit registerReadBack(address, hex);
     sendDirectReadBack();

@@ -71,19 +71,6 @@ public:
     {
         return m_link.m_commands->sendRefusedAgain(timer, kind, step);
     }
-    Exchange exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request) override
-    {
-        switch (m_link.m_commands->exchangeTransferRequest(timer, frame, request)) {
-        case CommandQueue::DirectOutcome::Confirmed:
-            return Exchange::Confirmed;
-        case CommandQueue::DirectOutcome::Pending:
-            return Exchange::Pending;
-        case CommandQueue::DirectOutcome::Failed:
-            break;
-        }
-        return Exchange::Failed;
-    }
-    void dropDirectRequest(int timer, bool lost) override { m_link.m_commands->dropDirectRequest(timer, lost); }
 
 private:
     DriveLink &m_link;

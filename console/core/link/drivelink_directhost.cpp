@@ -49,7 +49,7 @@ public:
     }
     void linkFailed(int cause) override { m_link.handleLinkFailure(cause); }
     // The command queue's timers await their echoes as through the hub.
-    bool awaitsEchoes(int timer) const override { return timer >= 5 && timer <= 9; }
+    bool awaitsEchoes(int timer) const override { return timer >= 5 && timer <= 10; }
     bool takeAwaitedEcho(int timer, int step, const QByteArray &reply, LinkReply::Verdict *verdict) override
     {
         return m_link.takeWriteEcho(timer, step, reply, verdict);
@@ -103,14 +103,4 @@ void DriveLink::makeDirectLinks()
     // Each answer goes back to the part whose timer sent its request.
     connect(m_direct, &DirectLinks::answered, m_commands, &CommandQueue::takeAnswer);
     connect(m_direct, &DirectLinks::answered, m_transfer, &TableTransfer::takeAnswer);
-    connect(m_commands, &CommandQueue::transferAnswered, m_scope,
-            [this](int timer, CommandQueue::DirectOutcome outcome) {
-                if (timer != 10)
-                    return;
-                m_scope->contentWriteAnswered(outcome == CommandQueue::DirectOutcome::Confirmed
-                                                  ? ScopeWriterHost::Exchange::Confirmed
-                                              : outcome == CommandQueue::DirectOutcome::Failed
-                                                  ? ScopeWriterHost::Exchange::Failed
-                                                  : ScopeWriterHost::Exchange::Pending);
-            });
 }

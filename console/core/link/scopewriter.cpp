@@ -47,7 +47,7 @@ void ScopeWriter::stopTimer()
 bool ScopeWriter::scopeContentWriteRunning() const
 {
     const int step = m_setTimer10_flag;
-    return answersInTick() && m_timer10 && m_timer10->isActive() && step >= 1 && step <= 4;
+    return m_timer10 && m_timer10->isActive() && step >= 1 && step <= 4;
 }
 
 void ScopeWriter::startScopeContentWrite(const int codes[4])
@@ -64,9 +64,9 @@ void ScopeWriter::startScopeContentWrite(const int codes[4])
     m_host.scheduler().hold(LinkScheduler::Hold::ScopeWrite);
     m_setTimer10_flag = 1;
     startIfStopped(m_timer10);
-    // On the hub the four writes leave now, so that a second press queues behind them
-    // instead of replacing codes not sent yet.
-    if (way && !way->answersInTick)
+    // The four writes leave now, so that a second press queues behind them instead of
+    // replacing codes not sent yet.
+    if (way)
         set_time10();
 }
 
@@ -111,16 +111,8 @@ void ScopeWriter::writeCommandWord(int reg, quint16 word)
 void ScopeWriter::set_time10()
 {
     linktimers::enterTimerSlot(m_edition.link.traits);
-    const bool held = answersInTick();
-    if (held)
-        m_host.scheduler().countRequest(); // a direct link counts every request
     if (m_host.scheduler().broken()) {
-        m_host.dropDirectRequest(10, true);
         runScopeFailureSteps();
-        return;
-    }
-    if (held) {
-        sendScopeContentHeld();
         return;
     }
     if (!m_host.transport())
@@ -157,70 +149,27 @@ void ScopeWriter::set_time10()
     }
 }
 
-bool ScopeWriter::answersInTick() const
-{
-    const TransportTraits *way = m_host.transport();
-    return way && way->answersInTick;
-}
-
-void ScopeWriter::sendScopeContentHeld()
-{
-    const int step = m_setTimer10_flag;
-    if (step < 1 || step > kContentSteps) {
-        stopIfRunning(m_timer10);
-        m_host.scheduler().release(LinkScheduler::Hold::ScopeWrite);
-        return;
-    }
-    m_oscWriteFrame = modbus::buildWriteSingleFrame(
-        m_host.station(), quint64(scopewrites::contentRegister(m_edition.link, step - 1)),
-        quint64(quint16(m_oscChannelContentCodes[step - 1])));
-    contentWriteAnswered(
-        m_host.exchangeTransferRequest(10, m_oscWriteFrame, LinkRequest{requestkind::ScopeChannelWrite, 0}));
-}
-
-void ScopeWriter::contentWriteAnswered(ScopeWriterHost::Exchange outcome)
-{
-    // handleOSC_Data moved the step on over the echo and ended the transfer after the last.
-    switch (outcome) {
-    case ScopeWriterHost::Exchange::Pending:
-        return;
-    case ScopeWriterHost::Exchange::Confirmed:
-        if (m_setTimer10_flag == kContentDone)
-            endContentTransfer(true);
-        return;
-    case ScopeWriterHost::Exchange::Failed:
-        stopIfRunning(m_timer10);
-        m_host.scheduler().release(LinkScheduler::Hold::ScopeWrite);
-        endContentTransfer(false);
-        return;
-    }
-}
-
 void ScopeWriter::handleOSC_Data(LinkReply::Verdict verdict)
 {
     const int step = m_setTimer10_flag;
     if (step < 1 || step > kContentSteps)
         return;
-    const bool hub = m_host.transport() && !m_host.transport()->answersInTick;
     if (verdict == LinkReply::Verdict::NoRequest) {
         // A repeat of an answer already taken (the request was resent): nothing is decided by
         // it, and the step it carried is not the transfer's.
-        if (hub && m_host.ledger().pending(10) == 0)
+        if (m_host.ledger().pending(10) == 0)
             m_setTimer10_flag = kContentDone;
         return;
     }
     // Judged where the reply came in, against the write it answers: followed, not judged again.
     if (verdict == LinkReply::Verdict::Refused) {
         // Refused: it goes again as any refused write does, and has failed only at the limit.
-        if (hub && !m_host.sendRefusedAgain(10, requestkind::ScopeChannelWrite, step))
+        if (!m_host.sendRefusedAgain(10, requestkind::ScopeChannelWrite, step))
             m_host.reportWriteFailed(10);
         return;
     }
-    if (step < kContentSteps) {
-        if (!hub)
-            m_setTimer10_flag = step + 1;
+    if (step < kContentSteps)
         return;
-    }
     m_setTimer10_flag = kContentDone;
     stopIfRunning(m_timer10);
     m_host.scheduler().release(LinkScheduler::Hold::ScopeWrite);

@@ -51,21 +51,15 @@ public:
     void handleOSC_Data(LinkReply::Verdict verdict);
     // The step a hub reply of the channel-content class carried.
     void noteReplyStep(int step);
-    // The outcome of the channel-content write on a direct link, once its answer came and
-    // was dispatched (Pending: refused, it goes again at the next tick).
-    void contentWriteAnswered(ScopeWriterHost::Exchange outcome);
 
 private:
     friend class LinkProbe;
 
-    // The way in use is a direct link: one request on the line, held until its echo.
-    bool answersInTick() const;
-    void sendScopeContentHeld();
     // The link broke during the channel-content transfer.
     void runScopeFailureSteps();
     // Expects the echo of the frame a timer has just queued, when it was queued.
     void awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what);
-    // The channel-content transfer on a direct link ended so.
+    // The channel-content transfer ended so.
     void endContentTransfer(bool ok);
 
     ScopeWriterHost &m_host;

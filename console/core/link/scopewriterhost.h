@@ -52,10 +52,4 @@ public:
     // The hub write whose refusal is being dispatched goes again, up to the refusal limit;
     // false when it is given up.
     virtual bool sendRefusedAgain(int timer, int kind, int step) = 0;
-    // One request of timer `timer` on a direct link: Pending until its answer, whose outcome
-    // comes to contentWriteAnswered; Failed at once when it cannot go out.
-    enum class Exchange { Confirmed, Pending, Failed };
-    virtual Exchange exchangeTransferRequest(int timer, const QByteArray &frame,
-                                             const LinkRequest &request) = 0;
-    virtual void dropDirectRequest(int timer, bool lost) = 0;
 };

@@ -51,24 +51,6 @@ void WriteLedger::giveUpAll()
     readBackLost();
 }
 
-void WriteLedger::hold(int timer, const QByteArray &frame)
-{
-    if (!m_held.contains(timer) || m_held.value(timer).frame != frame)
-        m_held.insert(timer, Held{frame, 0});
-}
-
-bool WriteLedger::refused(int timer)
-{
-    auto held = m_held.find(timer);
-    if (held == m_held.end())
-        return false;
-    if (++held->retries < RefusalCount::kLimit)
-        return false;
-    m_endingFrame = held->frame;
-    m_held.erase(held);
-    return true;
-}
-
 void WriteLedger::commandSent(int code, const commandframe::CommandValues &values,
                               const QByteArray &frame, bool hub)
 {
@@ -148,14 +130,6 @@ bool WriteLedger::frameRefused(const QByteArray &frame)
         return false;
     m_endingFrame = frame;
     return true;
-}
-
-QList<int> WriteLedger::giveUpHeld()
-{
-    const QMap<int, Held> held = std::exchange(m_held, {});
-    for (auto it = held.cbegin(); it != held.cend(); ++it)
-        m_givenUp.append(GivenUp{it.key(), it.value().frame, Fate::GivenUp});
-    return held.keys();
 }
 
 bool WriteLedger::isGivenUp(const QByteArray &frame) const
@@ -357,13 +331,7 @@ void WriteLedger::directConfirmed(const QByteArray &request)
 {
     if (!modbus::isWriteRequest(request))
         return;
-    int timer = 0;
-    for (auto it = m_held.cbegin(); it != m_held.cend() && timer == 0; ++it)
-        if (it.value().frame == request)
-            timer = it.key();
-    if (timer == 0 && m_lastCommand.frame == request)
-        timer = 5;
-    confirm(timer, request);
+    confirm(m_lastCommand.frame == request ? 5 : 0, request);
 }
 
 int WriteLedger::expect(const void *owner, int timer, const QString &address, quint16 word,

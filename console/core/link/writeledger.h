@@ -59,19 +59,6 @@ public:
     // The frames awaited, for the parts that pair replies with them themselves.
     AwaitedEchoes &awaited() { return m_awaited; }
 
-    // ---- requests a direct link holds, one per timer on the line ----
-    // Writer `timer`'s request, tried at its ticks until its echo comes; a new entry with no
-    // retries unless that very frame is held already.
-    void hold(int timer, const QByteArray &frame);
-    bool holds(int timer) const { return m_held.contains(timer); }
-    QByteArray heldFrame(int timer) const { return m_held.value(timer).frame; }
-    // The request is no longer awaited: taken off, its frame returned.
-    QByteArray release(int timer) { return m_held.take(timer).frame; }
-    // The drive refused the request once more: true at the refusal limit, the entry released.
-    bool refused(int timer);
-    int retries(int timer) const { return m_held.value(timer).retries; }
-    QList<int> heldTimers() const { return m_held.keys(); }
-
     // ---- commands and DI/DO runs on their way ----
     struct Command
     {
@@ -117,8 +104,6 @@ public:
     // The link broke: every frame still awaited is given up, in order of sending, with the
     // commands and runs they belong to, and the read-back on its way is asked again later.
     void giveUpAll();
-    // The held requests of the direct links are given up too; their timers, in order.
-    QList<int> giveUpHeld();
     // Whether `frame` is one the link gave up: it must never go out again.
     bool isGivenUp(const QByteArray &frame) const;
     // The given-up `frame` had gone out and no echo came: the drive may hold it, so its fate
@@ -277,12 +262,6 @@ private:
     void tellFollowed(const Followed &f, Fate fate);
 
     AwaitedEchoes m_awaited;
-    struct Held
-    {
-        QByteArray frame;
-        int retries = 0;
-    };
-    QMap<int, Held> m_held;
     // Commands through the hub awaiting their echo, oldest first.
     QList<Command> m_commands;
     Command m_lastCommand;
