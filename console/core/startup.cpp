@@ -10,10 +10,58 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSplashScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Asked for by CONSOLE_STARTUP_TRACE (a start-up benchmark): one line on stderr once the
+// first polled value has been painted, stamped with the steady clock that the benchmark's
+// own process reads too.
+class FirstValueTrace : public QObject
+{
+public:
+    explicit FirstValueTrace(MainMainWindow *shell) : m_shell(shell)
+    {
+        connect(shell->link(), &DriveLink::hubReplyDispatched, this, [this](const QByteArray &, bool tableRead) {
+            m_valueIn = m_valueIn || !tableRead;
+        });
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The paint that follows the value is the one that shows it; the stamp goes once that
+        // paint and the window's flush to the screen are over.
+        if (m_valueIn && event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_shell) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, [] {
+                const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch());
+                fprintf(stderr, "console start-up: first live value painted at %lld us\n",
+                        static_cast<long long>(us.count()));
+                fflush(stderr);
+            });
+        }
+        return false;
+    }
+
+private:
+    MainMainWindow *m_shell;
+    bool m_valueIn = false;
+};
+
+} // namespace
 
 StartupArguments chooseStartupArguments(const QStringList &args, const QString &defaultTable)
 {
@@ -101,6 +149,9 @@ int startConsole(const QStringList &arguments, const Edition &edition)
 
     MainMainWindow shell(nullptr, args.linkMode, args.station, args.marker, args.serverName,
                          args.tableFile);
+    std::unique_ptr<FirstValueTrace> trace;
+    if (qEnvironmentVariableIsSet("CONSOLE_STARTUP_TRACE"))
+        trace = std::make_unique<FirstValueTrace>(&shell);
     shell.show();
     splash.finish(&shell);
     return QApplication::exec();
