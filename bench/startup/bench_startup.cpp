@@ -4,7 +4,8 @@
 // the drive family chosen in the hub. Timed from the click to the console's first painted
 // polled value, which the console stamps on stderr when CONSOLE_STARTUP_TRACE is set. Each
 // run has a simulator and a hub of its own; the median of the runs of each edition is printed
-// against the goal, on a quiet machine and with four processes spinning beside it.
+// against the goal, on a quiet machine and with four processes spinning beside it, and against
+// a bare Qt window's start to its first paint, timed in turns with the console's.
 // Goal: under 0.5 s for both editions. Without a display it runs itself under xvfb-run.
 //   ./bench_startup [runs]
 #include "../benchfolder.h"
@@ -13,9 +14,10 @@
 #include "hubprogram.h"
 #include "simprocess.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -247,20 +249,75 @@ QString listed(const QVector<double> &v)
     return s.join(QLatin1Char(' '));
 }
 
-// The median of `runs` starts of one edition; -1 when a run failed.
-double measure(const EditionRun &edition, int runs, const char *load)
+const char *const kPaintedStamp = "bare window painted at ";
+
+// The reference: a bare Qt window (one label) as a program of its own, timed from its start to
+// its first paint, on the same display and machine at the same moment.
+int bareWindow(int &argc, char **argv)
 {
-    QVector<double> seconds;
+    QApplication app(argc, argv);
+    QLabel label(QStringLiteral("0000"));
+    struct Stamp : QObject
+    {
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && !done) {
+                done = true;
+                QTimer::singleShot(0, qApp, [] {
+                    fprintf(stderr, "%s%lld us\n", kPaintedStamp, steadyMicroseconds());
+                    QCoreApplication::quit();
+                });
+            }
+            return false;
+        }
+        bool done = false;
+    } stamp;
+    label.installEventFilter(&stamp);
+    label.show();
+    return QApplication::exec();
+}
+
+double bareWindowStart()
+{
+    QProcess bare;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    bare.setProcessEnvironment(env);
+    const qint64 started = steadyMicroseconds();
+    bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")});
+    if (!bare.waitForFinished(20000))
+        return -1;
+    const QByteArray said = bare.readAllStandardError();
+    const int at = said.indexOf(kPaintedStamp);
+    if (at < 0)
+        return -1;
+    return (said.mid(at + int(qstrlen(kPaintedStamp))).split(' ').value(0).toLongLong() - started) / 1e6;
+}
+
+struct Medians
+{
+    double console = -1;
+    double reference = -1;
+};
+
+// The medians of `runs` starts of one edition and of as many bare windows, in turns; -1 when
+// a run failed.
+Medians measure(const EditionRun &edition, int runs, const char *load)
+{
+    QVector<double> seconds, reference;
     for (int i = 0; i < runs; ++i) {
+        reference << bareWindowStart();
         StartRun run;
         const double s = run.run(edition);
-        if (s < 0)
-            return -1;
+        if (s < 0 || reference.last() < 0)
+            return {};
         seconds << s;
     }
-    const double m = median(seconds);
-    printf("%s %s: click to first live value median %.3f s of %d (runs: %s)\n", edition.name, load, m,
-           runs, qPrintable(listed(seconds)));
+    const Medians m{median(seconds), median(reference)};
+    printf("%s %s: click to first live value median %.3f s of %d (runs: %s); a bare Qt window's start "
+           "to its first paint %.3f s; ratio %.2f\n",
+           edition.name, load, m.console, runs, qPrintable(listed(seconds)), m.reference,
+           m.console / m.reference);
     fflush(stdout);
     return m;
 }
@@ -269,6 +326,8 @@ double measure(const EditionRun &edition, int runs, const char *load)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0)
+        return bareWindow(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--spin") == 0) {
         volatile unsigned long n = 0;
         for (;;)
@@ -292,7 +351,7 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
 
     bool ok = true;
-    QVector<double> quiet, loaded;
+    QVector<Medians> quiet, loaded;
     for (const EditionRun &edition : kEditions)
         quiet << measure(edition, runs, "quiet");
     {
@@ -302,16 +361,17 @@ int main(int argc, char **argv)
     }
     for (int i = 0; i < int(std::size(kEditions)); ++i) {
         const char *name = kEditions[i].name;
-        if (quiet.at(i) < 0 || loaded.at(i) < 0) {
+        const double q = quiet.at(i).console, l = loaded.at(i).console;
+        if (q < 0 || l < 0) {
             ok = false;
             continue;
         }
-        printf("%s loaded/quiet: %.2f\n", name, loaded.at(i) / quiet.at(i));
-        printf("GOAL %s click to first live value: %.3f s (%.2f of the goal), goal < %.3f s: %s\n", name,
-               quiet.at(i), quiet.at(i) / kGoal, kGoal, verdict(quiet.at(i) < kGoal));
+        printf("%s loaded/quiet: %.2f\n", name, l / q);
+        printf("GOAL %s click to first live value: %.3f s (%.2f of the goal), goal < %.3f s: %s\n", name, q,
+               q / kGoal, kGoal, verdict(q < kGoal));
         printf("GOAL %s click to first live value, 4 cores spinning: %.3f s (%.2f of the goal), goal < "
                "%.3f s: %s\n",
-               name, loaded.at(i), loaded.at(i) / kGoal, kGoal, verdict(loaded.at(i) < kGoal));
+               name, l, l / kGoal, kGoal, verdict(l < kGoal));
     }
     return ok ? 0 : 1;
 }

@@ -16,12 +16,16 @@
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+// Set by the console's main while the start-up holds QT_XCB_GL_INTEGRATION of its own.
+bool s_glIntegrationSet = false;
 
 // Asked for by CONSOLE_STARTUP_TRACE (a start-up benchmark): one line on stderr once the
 // first polled value has been painted, stamped with the steady clock that the benchmark's
@@ -59,6 +63,34 @@ protected:
 private:
     MainMainWindow *m_shell;
     bool m_valueIn = false;
+};
+
+// Closes the splash right after the shell's first exposure has been handled (painted).
+class SplashUntilExposed : public QObject
+{
+public:
+    SplashUntilExposed(QSplashScreen *splash, QWidget *shell) : m_splash(splash)
+    {
+        m_window = shell->windowHandle();
+        if (m_window)
+            m_window->installEventFilter(this);
+        else
+            splash->close();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+            m_window->removeEventFilter(this);
+            QTimer::singleShot(0, m_splash, &QWidget::close);
+        }
+        return false;
+    }
+
+private:
+    QSplashScreen *m_splash;
+    QWindow *m_window = nullptr;
 };
 
 } // namespace
@@ -118,6 +150,13 @@ void applyStartupArguments(MainWindow *window, const StartupArguments &args)
 
 int runConsole(int &argc, char **argv, const Edition &edition)
 {
+    // The console paints with the raster engine only: probing the display's GL integration,
+    // which the first window does, cost about a tenth of a second of the start. Only for this
+    // process's own windows: the variable is back as it was once the splash is up, so that
+    // what the console starts (a manual's viewer) gets the environment it was given.
+    s_glIntegrationSet = !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
+    if (s_glIntegrationSet)
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     return startConsole(app.arguments(), edition);
 }
@@ -146,6 +185,10 @@ int startConsole(const QStringList &arguments, const Edition &edition)
     splash.show();
     splash.showMessage(edition.splashMessage, Qt::AlignTop | Qt::AlignRight, Qt::blue);
     QApplication::processEvents();
+    if (s_glIntegrationSet) {
+        qunsetenv("QT_XCB_GL_INTEGRATION");
+        s_glIntegrationSet = false;
+    }
 
     MainMainWindow shell(nullptr, args.linkMode, args.station, args.marker, args.serverName,
                          args.tableFile);
@@ -153,6 +196,9 @@ int startConsole(const QStringList &arguments, const Edition &edition)
     if (qEnvironmentVariableIsSet("CONSOLE_STARTUP_TRACE"))
         trace = std::make_unique<FirstValueTrace>(&shell);
     shell.show();
-    splash.finish(&shell);
+    // The splash goes once the shell has been exposed and painted. Not QSplashScreen::finish,
+    // which waits for that in sleeps of 10 ms, the link's first exchanges with the hub held
+    // up behind them.
+    SplashUntilExposed splashUntilExposed(&splash, &shell);
     return QApplication::exec();
 }
