@@ -314,10 +314,11 @@ Medians measure(const EditionRun &edition, int runs, const char *load)
         seconds << s;
     }
     const Medians m{median(seconds), median(reference)};
-    printf("%s %s: click to first live value median %.3f s of %d (runs: %s); a bare Qt window's start "
-           "to its first paint %.3f s; ratio %.2f\n",
-           edition.name, load, m.console, runs, qPrintable(listed(seconds)), m.reference,
-           m.console / m.reference);
+    // The fastest run shows what the programs need when the machine's other work leaves them be.
+    printf("%s %s: click to first live value median %.3f s of %d, fastest %.3f s (runs: %s); a bare Qt "
+           "window's start to its first paint %.3f s; ratio %.2f\n",
+           edition.name, load, m.console, runs, *std::min_element(seconds.begin(), seconds.end()),
+           qPrintable(listed(seconds)), m.reference, m.console / m.reference);
     fflush(stdout);
     return m;
 }
