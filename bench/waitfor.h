@@ -17,10 +17,15 @@ inline bool waitUntil(const std::function<bool()> &done, int ms)
     clock.start();
     QTimer deadline; // wakes the blocked wait at the end even when nothing else happens
     deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
     deadline.start(ms);
     while (!done()) {
         if (clock.elapsed() >= ms)
             return done();
+        // A timer may fire a little before the clock says it is due: the wait must not then
+        // block with nothing left to wake it.
+        if (!deadline.isActive())
+            deadline.start(int(qMax<qint64>(1, ms - clock.elapsed())));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;

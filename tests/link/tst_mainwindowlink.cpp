@@ -41,6 +41,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void firstPollGoesAtOnce();
     void pollCycleOnTheWire_data();
     void pollCycleOnTheWire();
     void pollRepliesReachWindowsThroughLinks_data();
@@ -112,6 +113,38 @@ void TestMainWindowLink::openLink()
 void TestMainWindowLink::hubCaughtUp()
 {
     QVERIFY(peerlink::caughtUp(*hub));
+}
+
+// Started on the hub, the link sends its first poll as soon as the hub has taken its
+// station, not at the poll timer's first tick; never before its claim, as the hub drops a
+// request from a console that has not claimed.
+void TestMainWindowLink::firstPollGoesAtOnce()
+{
+    // The hub asks for the claim only once the console has had turns of its own: whatever it
+    // sends before it is taken goes ahead of its claim.
+    hub->sendClaimQueries = false;
+    window->link()->startLink();
+    // The poll timer's first tick an hour away: what goes out now goes without it.
+    const_cast<QTimer *>(LinkProbe::pollTimer(window->link()))->setInterval(3600 * 1000);
+    // The console's first turns of its event loop, and what it sent in them, pass first.
+    bool turned = false;
+    QTimer::singleShot(0, this, [&] { QTimer::singleShot(0, this, [&] { turned = true; }); });
+    QTRY_VERIFY(turned);
+    QVERIFY(peerlink::caughtUp(*hub));
+    QTRY_VERIFY_WITH_TIMEOUT(!hub->requests().isEmpty(), 10000);
+    QCOMPARE(hub->requests().first(), expectedPollPacket(0, 1, 0x1005, 2));
+    int claimed = -1;
+    int polled = -1;
+    for (int i = 0; i < hub->messages.size(); ++i) {
+        if (claimed < 0 && hub->messages.at(i).startsWith("@FCG"))
+            claimed = i;
+        if (polled < 0 && hub->messages.at(i).startsWith('#'))
+            polled = i;
+    }
+    QVERIFY(claimed >= 0);
+    QVERIFY2(polled > claimed, qPrintable(QStringLiteral("claim %1, poll %2").arg(claimed).arg(polled)));
+    // The poll goes on at its own pace from there.
+    QVERIFY(LinkProbe::pollTimer(window->link())->interval() < 3600 * 1000);
 }
 
 struct Wire

@@ -630,8 +630,9 @@ void TestShell::liveTimerIntervals_data()
     QTest::addColumn<QString>("timer");
     QTest::addColumn<int>("interval");
     QTest::newRow("link supervision") << "link supervision" << 1000;
-    // As created, before the link opens and each transfer sets its own.
-    QTest::newRow("poll") << "poll" << 90;
+    // The shell starts on the hub: its first read goes as soon as the hub takes it, and sets
+    // the interval to that read's time-out at 9600 baud.
+    QTest::newRow("poll") << "poll" << (singleAxis() ? 230 : 65);
     QTest::newRow("table read") << "table read" << 180;
     QTest::newRow("table download") << "table download" << 66;
     QTest::newRow("command") << "command" << 90;
@@ -652,6 +653,8 @@ void TestShell::liveTimerIntervals()
     QFETCH(int, interval);
     const QTimer *t = timerNamed(timer);
     QVERIFY(t);
+    if (timer == QLatin1String("poll"))
+        QTRY_VERIFY(!m_hub->requests().isEmpty());
     QCOMPARE(t->interval(), interval);
 }
 

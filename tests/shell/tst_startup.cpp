@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QSplashScreen>
 #include <QtTest>
 
 namespace {
@@ -231,8 +232,8 @@ void TestStartup::badStation()
     expectRefusedStart(given, QStringLiteral("驱动器485通讯地址参数错误：") + given.at(1));
 }
 
-// With its table present the program shows the shell with the monitor and ends cleanly
-// through the exit dialog.
+// With its table present the program shows the shell with the monitor, its splash gone, and
+// ends cleanly through the exit dialog.
 void TestStartup::startsShowsMonitorAndExits()
 {
     WorkingFolder folder;
@@ -250,6 +251,10 @@ void TestStartup::startsShowsMonitorAndExits()
             // shell to be exposed) a quit would be lost.
             if (!shell || !shell->isVisible() || QThread::currentThread()->loopLevel() == 0)
                 return;
+            // The splash goes once the shell has shown, in the program's event loop.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (qobject_cast<QSplashScreen *>(w) && w->isVisible())
+                    return;
             poll->stop();
             poll->deleteLater();
             title = shell->windowTitle();

@@ -15,8 +15,11 @@
 #include "tcpclient.h"
 #include "timer5command.h"
 
+#include <QLocalSocket>
 #include <QMap>
 #include <QTimer>
+
+#include <memory>
 
 using linktimers::startIfStopped;
 
@@ -25,10 +28,26 @@ void DriveLink::startLink()
     createHubLink();
     if (m_sink)
         m_sink->checkAddressConflict(2);
-    if (m_linkMode == LinkPath::Hub)
+    if (m_linkMode == LinkPath::Hub) {
         on_openSerial_clicked();
-    else if (m_linkMode == LinkPath::Usb)
+        // The first poll goes the moment the hub takes the station (it drops a request that
+        // comes before), not a poll interval later: its value can be in by the first paint.
+        if (auto *socket = m_tcpClient ? m_tcpClient->findChild<QLocalSocket *>() : nullptr) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(socket, &QLocalSocket::readyRead, this, [this, once] {
+                if (!m_tcpClient->resendTimer()->isActive())
+                    return; // the hub has not taken the station yet
+                disconnect(*once);
+                // A tick of its own, out of the socket's signal, as the poll timer's would be.
+                QTimer::singleShot(0, this, [this] {
+                    if (m_linkMode == LinkPath::Hub && m_scheduler->polling() && !pollReplyPending())
+                        set_time();
+                });
+            });
+        }
+    } else if (m_linkMode == LinkPath::Usb) {
         handleLinkFailure(1);
+    }
 }
 
 void DriveLink::useHubLink(int baudRate)
