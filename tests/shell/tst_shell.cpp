@@ -217,9 +217,11 @@ void TestShell::onlyMonitorVisibleAtStart()
     for (int i = 0; i < subs.size(); ++i)
         QCOMPARE(subs.at(i)->isVisible(), i == first);
     QVERIFY(widgetAt(first)->isVisible());
-    for (QWidget *w : QList<QWidget *>{m_shell->m_exitDialog, m_shell->m_monitor->m_initReadTableWindow,
-                                       m_shell->m_monitor->m_operationModeDialog})
-        QVERIFY(!w->isVisible());
+    for (QWidget *w : QList<QWidget *>{m_shell->m_exitDialog, m_shell->m_monitor->m_operationModeDialog})
+        QVERIFY2(!w->isVisible(), w->metaObject()->className());
+    // The start-up read's panel shows only with the read, which the first poll may begin.
+    QCOMPARE(m_shell->m_monitor->m_initReadTableWindow->isVisible(),
+             m_shell->m_monitor->m_MainWindow->link()->isReadingTable());
     QCOMPARE(m_shell->size(), singleAxis() ? QSize(915, 700) : QSize(1150, 665));
     QCOMPARE(m_shell->minimumSize(), QSize(500, 400));
 }

@@ -294,6 +294,8 @@ private:
     void tellHubClosed();
     // The hub turned the console away for room: said once; the client tries again.
     void hubFull();
+    // The hub took the station claim: the first poll after the start goes now.
+    void pollOnceStationTaken();
     void pollStatusGroup();
     class HubRings *hubRings() const;
     int resendThreshold() const;
@@ -412,6 +414,8 @@ private:
     LinkPath m_pollLink = LinkPath::None;
     bool m_timer11_is_active = false;
     bool m_isReadingOscData = false;
+    // Set at the start through the hub: the first poll goes when the hub takes the station.
+    bool m_firstPollOnClaim = false;
     // The oscilloscope test-data read's progress, shown on the oscilloscope's bar.
     int m_oscReadProgress = 0;
     // Baud rate of the RS-485 settings; the settings dialog keeps it up to date.

@@ -15,11 +15,10 @@
 #include "tcpclient.h"
 #include "timer5command.h"
 
-#include <QLocalSocket>
 #include <QMap>
 #include <QTimer>
 
-#include <memory>
+#include <utility>
 
 using linktimers::startIfStopped;
 
@@ -32,22 +31,21 @@ void DriveLink::startLink()
         on_openSerial_clicked();
         // The first poll goes the moment the hub takes the station (it drops a request that
         // comes before), not a poll interval later: its value can be in by the first paint.
-        if (auto *socket = m_tcpClient ? m_tcpClient->findChild<QLocalSocket *>() : nullptr) {
-            auto once = std::make_shared<QMetaObject::Connection>();
-            *once = connect(socket, &QLocalSocket::readyRead, this, [this, once] {
-                if (!m_tcpClient->resendTimer()->isActive())
-                    return; // the hub has not taken the station yet
-                disconnect(*once);
-                // A tick of its own, out of the socket's signal, as the poll timer's would be.
-                QTimer::singleShot(0, this, [this] {
-                    if (m_linkMode == LinkPath::Hub && m_scheduler->polling() && !pollReplyPending())
-                        set_time();
-                });
-            });
-        }
+        m_firstPollOnClaim = true;
     } else if (m_linkMode == LinkPath::Usb) {
         handleLinkFailure(1);
     }
+}
+
+void DriveLink::pollOnceStationTaken()
+{
+    if (!std::exchange(m_firstPollOnClaim, false))
+        return;
+    // A tick of its own, out of the socket's signal, as the poll timer's would be.
+    QTimer::singleShot(0, this, [this] {
+        if (m_linkMode == LinkPath::Hub && m_scheduler->polling() && !pollReplyPending())
+            set_time();
+    });
 }
 
 void DriveLink::useHubLink(int baudRate)

@@ -64,6 +64,7 @@ public:
     void checkAddressConflict(int source) override { m_link->sink()->checkAddressConflict(source); }
     void hubClosed() override { m_link->hubClosed(); }
     void hubFull() override { m_link->hubFull(); }
+    void stationTaken() override { m_link->pollOnceStationTaken(); }
 
     HubRings rings;
     HubPump *pump = nullptr;

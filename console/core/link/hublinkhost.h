@@ -41,4 +41,6 @@ public:
     virtual void hubClosed() = 0;
     // The hub turned the console away for room; the client tries again on its own.
     virtual void hubFull() {}
+    // The hub took the console's station claim: requests from now on are carried.
+    virtual void stationTaken() {}
 };

@@ -129,6 +129,7 @@ void TcpClient::handleReceive(const QByteArray &message)
                 m_hubFull = false;
                 rings->setConnectCalvenor(true);
                 m_owner->checkAddressConflict(2);
+                m_owner->stationTaken();
                 m_timer2->start();
                 m_tickCount = 0;
             }
