@@ -207,9 +207,12 @@ void TcpServer::busyWatchdogTick()
 {
     // A held request is not idle: it goes once the late answers are in; nor is a held answer,
     // nor a request whose slow answer is still due, nor one a late station is still given
-    // time to answer.
+    // time to answer, nor one the reply timer will send again or give up (an answer taken as
+    // doubtful waits that long). Freed under it, the line would take the console's next
+    // request, and the answer still awaited would go back with that request's routing.
     if (m_addressing || m_requestHeld || m_replyGate.holding()
-        || m_awaitingSlowAnswer || m_replyGate.resendWaitMs(m_lineClock.elapsed()) > 0)
+        || (m_replyGate.awaiting() && m_replyTimer->isActive()) || m_awaitingSlowAnswer
+        || m_replyGate.resendWaitMs(m_lineClock.elapsed()) > 0)
         return;
     if (++m_idleTicks > 2) {
         m_idleTicks = 0;

@@ -102,6 +102,7 @@ private slots:
     void overLongPacketEndsTheConnection();
     void answeredLineLeavesTheTimersAtRest();
     void lineFreedByTheWatchdogIsOffered();
+    void watchdogLeavesAnAwaitedRequestItsLine();
     void halfWrittenPacketOfASettledConsoleEnds();
     void claimAddresses_data();
     void claimAddresses();
@@ -1316,6 +1317,50 @@ void TstHubServer::lineFreedByTheWatchdogIsOffered()
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(b->has(kTurn), kWait);
     QVERIFY(a->packets().isEmpty());
+}
+
+// The watchdog never frees the line under a request the hub still awaits (its reply timer
+// runs: it will send it again or give it up), however long no send went out, as when its
+// ticks come late on a loaded machine. Freed, the line took the console's next block while
+// the answer to the block before was still due, and that answer no longer reached its block.
+void TstHubServer::watchdogLeavesAnAwaitedRequestItsLine()
+{
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01"),
+                         QStringLiteral("QJX_hubserver_%1").arg(QCoreApplication::applicationPid()), 0));
+    // A word of its own in each register of the two blocks.
+    auto word = [](int at) { return QStringLiteral("%1").arg(0x2A11 + 0x0203 * at, 4, 16, QLatin1Char('0')).toUpper(); };
+    for (int at = 0; at < 32; ++at)
+        QCOMPARE(m_hub->sim.command(QStringLiteral("set %1 %2").arg(0x1000 + at, 4, 16).arg(word(at))),
+                 QStringLiteral("ok"));
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay 500")), QStringLiteral("ok"));
+    ScriptedConsole *c = claimed(QStringLiteral("01"));
+    QVERIFY(c);
+    c->tableRead(QStringLiteral("01"), 0x1000, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->sim.requestCount() >= 1, kWait);
+    QVERIFY(m_hub->server->lineBusy());
+    // Its ticks with no send between them, while the first block's answer is due.
+    for (int tick = 0; tick < 3; ++tick)
+        m_hub->engine->busyWatchdogTick();
+    // The next block; turned away, it is asked for again when the hub offers the line.
+    c->onMessage = [c](const QByteArray &m) {
+        if (m == kTurn)
+            QTimer::singleShot(5, c, [c] { c->tableRead(QStringLiteral("01"), 0x1010, 1); });
+    };
+    c->tableRead(QStringLiteral("01"), 0x1010, 1);
+    auto answered = [c](int step) {
+        for (const QByteArray &p : c->packets())
+            if (p.mid(7, 2).toInt(nullptr, 16) == step)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered(0) && answered(1), 3 * kWait);
+    c->onMessage = nullptr;
+    // Each block's answer holds the words of its own registers.
+    for (const QByteArray &p : c->packets()) {
+        const int step = p.mid(7, 2).toInt(nullptr, 16);
+        QVERIFY2(p.mid(15).startsWith(":010320" + word(16 * step).toLatin1() + word(16 * step + 1).toLatin1()),
+                 p.constData());
+    }
 }
 
 // A console that has polled and then leaves a packet half-written is ended at the bound, though
