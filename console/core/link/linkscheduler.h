@@ -46,9 +46,15 @@ public:
     bool brokenPastThreshold() const { return m_failures > BrokenAt; }
     bool down() const { return m_failures >= Down; }
     void countRequest();
-    void answered() { m_failures = Answered; }
+    // A reply came; a poll tick missed while waiting for it is made up now (tickMissed()).
+    void answered();
     void lose() { m_failures = Lost; }
     void goDown() { m_failures = Down; }
+
+    // The poll's tick found the last read still unanswered (the line was busy with another
+    // console's exchange): the next read goes as soon as an answer has come, from the event
+    // loop, not a whole interval later.
+    void tickMissed() { m_tickMissed = true; }
 
     // ---- the poll timer ----
     // Made once, stopped, with its first interval; until then the poll calls below do nothing.
@@ -81,5 +87,7 @@ private:
     friend class LinkProbe;
     int m_failures = Down;
     unsigned m_holds = 0;
+    bool m_tickMissed = false;
     QTimer *m_timer = nullptr;
+    QTimer *m_catchUp = nullptr; // the missed tick, once its answer has come
 };
