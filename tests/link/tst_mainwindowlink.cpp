@@ -507,7 +507,7 @@ void TestMainWindowLink::pollLeavesInThePumpsOwnPass()
 }
 
 // Another console's exchange can hold the line past the poll's tick: the tick finds its read
-// unanswered and sends nothing. The next read then goes as soon as the late answer comes,
+// unanswered and sends nothing. The next read then goes right after the late answer comes,
 // not a whole interval later.
 void TestMainWindowLink::missedPollTickGoesWithTheLateAnswer()
 {

@@ -17,7 +17,6 @@ void LinkScheduler::answered()
     if (!m_tickMissed)
         return;
     m_tickMissed = false;
-    // A zero timer, not a posted call: it costs the loop no wake-up of its own.
     if (polling())
         m_catchUp->start();
 }
@@ -31,7 +30,7 @@ void LinkScheduler::makeTimer(int intervalMs)
     connect(m_timer, &QTimer::timeout, this, &LinkScheduler::pollTick);
     m_catchUp = new QTimer(this);
     m_catchUp->setSingleShot(true);
-    m_catchUp->setInterval(0);
+    m_catchUp->setInterval(CatchUpDelayMs);
     connect(m_catchUp, &QTimer::timeout, this, [this] {
         if (polling())
             emit pollTick();

@@ -52,9 +52,13 @@ public:
     void goDown() { m_failures = Down; }
 
     // The poll's tick found the last read still unanswered (the line was busy with another
-    // console's exchange): the next read goes as soon as an answer has come, from the event
-    // loop, not a whole interval later.
+    // console's exchange): the next read goes CatchUpDelayMs after an answer has come, not a
+    // whole interval later.
     void tickMissed() { m_tickMissed = true; }
+    // A beat after the answer, not on it: the hub takes a console that asks right on its
+    // answers for one that keeps the line, and holds the free line for it while another
+    // console waits; a read a beat later leaves the line to the console already waiting.
+    static constexpr int CatchUpDelayMs = 5;
 
     // ---- the poll timer ----
     // Made once, stopped, with its first interval; until then the poll calls below do nothing.
