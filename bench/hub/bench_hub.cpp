@@ -11,9 +11,11 @@
 // - the hub's CPU against the wall-clock time while a console program of each edition, started
 //   as the hub starts it, polls through it a drive simulator of that edition paced to 115200
 //   baud, with the hub's wake-ups per poll.
+// The programs draw on a private Xvfb display when there is one, else offscreen.
 #include "../benchfolder.h"
 #include "../cpuclock.h"
 #include "../linepeers.h"
+#include "../xdisplay.h"
 #include "directlinesession.h"
 #include "hubprogram.h"
 #include "hubsettings.h"
@@ -406,8 +408,9 @@ bool consoleProgramShare(const char *edition, bool single, int seconds)
     printf("%s console at 115200 baud: %.1f polls/s, drive-hub %.3f ms CPU and %.2f wake-ups a "
            "poll\n",
            edition, polls / span, share * span * 1000 / polls, double(slices) / polls);
-    printf("GOAL drive-hub CPU while the %s console polls: %.2f %%, goal < 0.50 %%: %s\n", edition,
-           share * 100, verdict(share < 0.005));
+    printf("GOAL drive-hub CPU while the %s console polls: %.2f %% (%.2f of the goal), goal < 0.50 %%: "
+           "%s\n",
+           edition, share * 100, share / 0.005, verdict(share < 0.005));
     fflush(stdout);
     return true;
 }
@@ -417,12 +420,13 @@ bool consoleProgramShare(const char *edition, bool single, int seconds)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The hubs and the console programs draw on the bench's display, as on a desktop.
+    BenchDisplay display;
     QTemporaryDir work;
     // The hub keeps settings; the benchmark's and its hubs' go into their own scope.
     qputenv("XDG_CONFIG_HOME", (work.path() + QStringLiteral("/config")).toLocal8Bit());
     QApplication app(argc, argv);
+    printf("display: %s\n", display.describe().constData());
     // Scales every round; 1 is the default, smaller for a quick look. A second argument picks
     // the parts to run: any of "pace", "cpu" and "idle" (all by default).
     const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0;

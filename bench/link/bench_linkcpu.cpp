@@ -1,6 +1,7 @@
 // CPU of a polling console and of the hub, measured on the programs as users start them: the
-// drive simulator, the real drive-hub on its line and the console program the hub would start
-// (windows built, style applied, offscreen), each its own process. Once the console polls
+// drive simulator paced to 115200 baud, the real drive-hub on its line at that rate and the
+// console program the hub would start (windows built, style applied, shown on a private Xvfb
+// display when there is one, else offscreen), each its own process. Once the console polls
 // steadily, each process's CPU over the same wall-clock span is printed as its share of one
 // core (CPU against the wall time of the same run), per poll and against its goal; the polls
 // are the requests the simulator answered in that span. Wake-ups per poll (times each
@@ -11,6 +12,7 @@
 //   ./bench_linkcpu [seconds] [dual|single|both]
 #include "../benchfolder.h"
 #include "../cpuclock.h"
+#include "../xdisplay.h"
 #include "hubprogram.h"
 #include "simprocess.h"
 
@@ -41,14 +43,16 @@ QSet<QString> threadIds(qint64 pid)
     return QSet<QString>(ids.begin(), ids.end());
 }
 
-// As a desktop session starts it, which mostly sets no TZ; offscreen for want of a display.
+// As a desktop session starts it, which mostly sets no TZ; the display is the bench's.
 QProcessEnvironment userEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("TZ"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }
+
+// 115200 in the hub's list of rates (9600 first).
+constexpr int kBaudIndex115200 = 6;
 
 struct Span
 {
@@ -82,7 +86,7 @@ public:
     bool start(const char *name, const QString &program, bool single)
     {
         QStringList args = {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
-                            QStringLiteral("01")};
+                            QStringLiteral("01"), QStringLiteral("--baud"), QStringLiteral("115200")};
         if (single)
             args << QStringLiteral("--edition") << QStringLiteral("single");
         if (!m_sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), args,
@@ -92,7 +96,7 @@ public:
         }
         QByteArray said;
         QString serverName;
-        if (!hubprogram::start(m_hub, m_sim.link(), &said, &serverName, 20000)) {
+        if (!hubprogram::start(m_hub, m_sim.link(), &said, &serverName, 20000, false, kBaudIndex115200)) {
             fprintf(stderr, "%s: drive-hub did not start: %s\n", name, said.constData());
             return false;
         }
@@ -233,9 +237,10 @@ bool runEdition(const char *name, const QString &program, bool single, int secon
 
 int main(int argc, char **argv)
 {
-    // The hub takes the bench's environment: offscreen too.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The hub and the consoles take the bench's display.
+    BenchDisplay display;
     QCoreApplication app(argc, argv);
+    printf("display: %s\n", display.describe().constData());
     const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : 20;
     const QString which = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("both");
     ShippedTablesFolder folder;

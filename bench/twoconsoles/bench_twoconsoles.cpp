@@ -1,11 +1,16 @@
 // Two consoles sharing one hub, as users run them: the console programs themselves (their own
-// link code and timers) on the real drive-hub, the drive simulator answering both stations.
-// The requests each console puts on the line are counted between the hub and the simulator:
-// console A alone, A and B together, then B alone, in the same run. Each console's rate beside
-// the other is printed against its own rate alone, for each edition.
-// Goal: each console >= 0.9 of its rate alone.
-//   ./bench_twoconsoles [seconds per phase] [baud index: 6 = 115200 (default), 0 = 9600]
+// link code and timers) on the real drive-hub, the drive simulator answering both stations at
+// the line's own pace, the programs drawing on a private Xvfb display when there is one (else
+// offscreen). The requests each console puts on the line are counted between the hub and the
+// simulator: console A alone, A and B together, then B alone, in the same run. Each console's
+// rate beside the other is printed against its own rate alone, and against the most the line
+// leaves it beside the other: at 9600 baud one two-axis console alone keeps the line more than
+// half busy, so the line is the limit and the consoles must share it without losing turns.
+// Goal: each console >= 0.9 of the line's limit for two (of its rate alone while the line has
+// room for both).
+//   ./bench_twoconsoles [seconds per phase] [baud index: 0 = 9600 (default), 6 = 115200]
 #include "../benchfolder.h"
+#include "../xdisplay.h"
 #include "hubprogram.h"
 #include "linerelay.h"
 #include "modbus.h"
@@ -96,9 +101,7 @@ class Console
 public:
     bool start(const QString &program, const QString &station, const QString &serverName)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_process.setProcessEnvironment(env);
+        m_process.setProcessEnvironment(QProcessEnvironment::systemEnvironment()); // the bench's display
         m_process.setWorkingDirectory(QDir::currentPath());
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(SUITE_RUN_DIR "/") + program,
@@ -176,14 +179,18 @@ bool runEdition(const char *name, const QString &program, bool single, int secon
                            name, aAlone, bAlone, both.value(a), both.value(b));
                     // Two consoles can each keep their rate alone only while the line has room
                     // for both: past that, the line itself sets the share.
+                    const double limit = aBusy + bBusy > 1 ? 1 / (aBusy + bBusy) : 1.0;
                     printf("%s: line busy %.0f%% with A alone, %.0f%% with B alone, %.0f%% with both;"
-                           " the most the line leaves each beside the other: %.2f\n",
-                           name, 100 * aBusy, 100 * bBusy, 100 * bothBusy,
-                           aBusy + bBusy > 1 ? 1 / (aBusy + bBusy) : 1.0);
-                    printf("GOAL %s console A beside B / alone: %.3f, goal >= 0.90: %s\n", name, ra,
-                           verdict(ra >= 0.9));
-                    printf("GOAL %s console B beside A / alone: %.3f, goal >= 0.90: %s\n", name, rb,
-                           verdict(rb >= 0.9));
+                           " the most the line leaves each beside the other: %.2f (%s)\n",
+                           name, 100 * aBusy, 100 * bBusy, 100 * bothBusy, limit,
+                           limit < 1 ? "the line is the limit" : "the line has room for both");
+                    printf("%s: console A beside B / alone: %.3f, console B beside A / alone: %.3f\n", name,
+                           ra, rb);
+                    printf("GOAL %s console A beside B / the line's limit for two: %.3f, goal >= 0.90: %s\n",
+                           name, ra / limit, verdict(ra / limit >= 0.9));
+                    printf("GOAL %s console B beside A / the line's limit for two: %.3f, goal >= 0.90: %s\n",
+                           name, rb / limit, verdict(rb / limit >= 0.9));
+                    fflush(stdout);
                     ok = true;
                 }
             }
@@ -200,9 +207,11 @@ bool runEdition(const char *name, const QString &program, bool single, int secon
 
 int main(int argc, char **argv)
 {
+    BenchDisplay display;
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : 10;
-    const int baudIndex = argc > 2 ? atoi(argv[2]) : 6;
+    const int baudIndex = argc > 2 ? atoi(argv[2]) : 0;
+    printf("display: %s; %d baud\n", display.describe().constData(), baudIndex == 0 ? 9600 : 115200);
     ShippedTablesFolder folder;
     bool ok = runEdition("two-axis", QStringLiteral("dual-axis-console"), false, seconds, baudIndex);
     ok = runEdition("single-axis", QStringLiteral("single-axis-console"), true, seconds, baudIndex) && ok;

@@ -70,6 +70,13 @@ void ScriptedHub::send(const QByteArray &bytes)
     m_socket->flush();
 }
 
+bool ScriptedHub::waitForMessageAlone(int ms)
+{
+    const int before = messages.size();
+    // The wait hands what it read to onReadyRead() through the socket's own signal.
+    return m_socket && m_socket->waitForReadyRead(ms) && messages.size() > before;
+}
+
 QList<QByteArray> ScriptedHub::requests() const
 {
     return controls("#");

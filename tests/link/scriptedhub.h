@@ -62,6 +62,10 @@ public:
     bool disconnected = false;
 
     void send(const QByteArray &bytes);
+    // Waits up to `ms` for what the console wrote, on the connection alone: nothing else of
+    // the test's event loop runs meanwhile, so only what the console wrote before control went
+    // back to the loop can come. True when a message came.
+    bool waitForMessageAlone(int ms);
     // Ends the console's connection while the hub stays up, as the hub ends one for a newcomer.
     void endConnection();
     // What the hub tells a console about its drive: it stopped answering ("$04", as after

@@ -59,6 +59,8 @@ private slots:
     void timerSlotsRunPendingEventsByTrait_data();
     void timerSlotsRunPendingEventsByTrait();
     void hubReplyClearsLinkCounter();
+    void pollLeavesInThePumpsOwnPass();
+    void missedPollTickGoesWithTheLateAnswer();
     void settingsDialogGoesWithItsWindow();
 
 private:
@@ -516,6 +518,45 @@ void TestMainWindowLink::hubReplyClearsLinkCounter()
     hub->send(ScriptedHub::replyFor(hub->requests().first()));
     QTRY_VERIFY_WITH_TIMEOUT(counterAfter >= 0, 10000);
     QCOMPARE(counterAfter, 0);
+}
+
+// The poll's request is on the wire once the pump's pass has run, before control goes back to
+// the event loop: a hop through the loop between the pass and the socket woke the console once
+// more for every request.
+void TestMainWindowLink::pollLeavesInThePumpsOwnPass()
+{
+    openLink();
+    hubCaughtUp();
+    const int before = hub->requests().size();
+    window->link()->set_time();
+    // Only the pump's own pass is delivered; nothing else the console has queued runs.
+    QCoreApplication::sendPostedEvents(const_cast<HubPump *>(LinkProbe::hubPump(window->link())),
+                                       QEvent::MetaCall);
+    QVERIFY(hub->waitForMessageAlone(5000));
+    QCOMPARE(hub->requests().size(), before + 1);
+    hubpacket::HubReply request;
+    QVERIFY(hubpacket::parseHubReply(QString::fromLatin1(hub->requests().last().trimmed()), &request));
+    QCOMPARE(request.kind, int(requestkind::FaultStatus));
+}
+
+// Another console's exchange can hold the line past the poll's tick: the tick finds its read
+// unanswered and sends nothing. The next read then goes right after the late answer comes,
+// not a whole interval later.
+void TestMainWindowLink::missedPollTickGoesWithTheLateAnswer()
+{
+    openLink();
+    hub->autoReply = true;
+    hub->holdClass = "01"; // the poll's reads wait for the test's answer
+    window->link()->useHubLink(9600);
+    QTRY_COMPARE_WITH_TIMEOUT(hub->held.size(), 1, 10000);
+    QSignalSpy ticks(LinkProbe::pollTimer(window->link()), &QTimer::timeout);
+    QVERIFY(ticks.wait(10000));
+    QVERIFY(LinkProbe::pollReplyPending(window->link()));
+    QCOMPARE(hub->requests().size(), 1); // the tick missed: its read still unanswered
+    LinkProbe::pollTickAnHourAway(window->link());
+    hub->send(ScriptedHub::replyFor(hub->held.takeFirst()));
+    QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 2, 10000);
+    QCOMPARE(hub->held.size(), 1);
 }
 
 // A table window made without a shell (as here) takes its settings dialog down with it:

@@ -283,6 +283,9 @@ public:
         else if (!running)
             link->m_timer3->stop();
     }
+    // The poll running, its next tick an hour away: only what the link does on a reply can
+    // send the next read sooner.
+    static void pollTickAnHourAway(DriveLink *link) { link->m_scheduler->m_timer->start(3600 * 1000); }
     // A whole-table read between two block ticks: polling held for it. Its block timer stays
     // off, so that no block goes out.
     static void tableReadBetweenBlocks(DriveLink *link)

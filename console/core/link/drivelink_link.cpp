@@ -94,9 +94,10 @@ void DriveLink::createHubLink()
     host->client = new TcpClient(host);
     m_tcpClient = host->client;
     host->transport = new HubTransport(*host, host->client);
-    // Each packet goes out from its own event, as when the pump ran apart.
+    // Written within the pump's own pass, which already runs from the event loop: a queued
+    // hop cost the console's loop another turn, and its wake-up, for every request.
     connect(m_hubPump, &HubPump::sendTcpDataPacket, this, &DriveLink::receiveTcpDataPacket,
-            Qt::QueuedConnection);
+            Qt::DirectConnection);
     connect(m_hubPump, &HubPump::resendCommandInFlight, m_tcpClient,
             &TcpClient::resendCommandInFlight, Qt::QueuedConnection);
 }

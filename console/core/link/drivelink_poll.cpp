@@ -152,8 +152,12 @@ void DriveLink::startStartupRead()
 
 void DriveLink::pollStatusGroup()
 {
-    if (!isConnectCalvenor() || pollReplyPending())
+    if (!isConnectCalvenor())
         return;
+    if (pollReplyPending()) {
+        m_scheduler->tickMissed();
+        return;
+    }
     const pollplan::PollRead read =
         pollplan::pick(m_edition.link, pollplan::Transport::Hub, m_timer1SendFlag,
                        m_startUpdateFlag);

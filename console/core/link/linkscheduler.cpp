@@ -11,6 +11,16 @@ void LinkScheduler::countRequest()
     m_failures = std::min(m_failures + 1, MostCounted);
 }
 
+void LinkScheduler::answered()
+{
+    m_failures = Answered;
+    if (!m_tickMissed)
+        return;
+    m_tickMissed = false;
+    if (polling())
+        m_catchUp->start();
+}
+
 void LinkScheduler::makeTimer(int intervalMs)
 {
     if (m_timer)
@@ -18,6 +28,13 @@ void LinkScheduler::makeTimer(int intervalMs)
     m_timer = new QTimer(this);
     m_timer->setInterval(intervalMs);
     connect(m_timer, &QTimer::timeout, this, &LinkScheduler::pollTick);
+    m_catchUp = new QTimer(this);
+    m_catchUp->setSingleShot(true);
+    m_catchUp->setInterval(CatchUpDelayMs);
+    connect(m_catchUp, &QTimer::timeout, this, [this] {
+        if (polling())
+            emit pollTick();
+    });
 }
 
 bool LinkScheduler::polling() const
@@ -56,8 +73,7 @@ void LinkScheduler::restart(int intervalMs)
 void LinkScheduler::hold(Hold who)
 {
     m_holds |= unsigned(who);
-    if (m_timer && m_timer->isActive())
-        m_timer->stop();
+    pause();
 }
 
 void LinkScheduler::release(Hold who)
@@ -68,6 +84,9 @@ void LinkScheduler::release(Hold who)
 
 void LinkScheduler::pause()
 {
+    m_tickMissed = false;
+    if (m_catchUp)
+        m_catchUp->stop();
     if (m_timer && m_timer->isActive())
         m_timer->stop();
 }

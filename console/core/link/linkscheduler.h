@@ -46,9 +46,19 @@ public:
     bool brokenPastThreshold() const { return m_failures > BrokenAt; }
     bool down() const { return m_failures >= Down; }
     void countRequest();
-    void answered() { m_failures = Answered; }
+    // A reply came; a poll tick missed while waiting for it is made up now (tickMissed()).
+    void answered();
     void lose() { m_failures = Lost; }
     void goDown() { m_failures = Down; }
+
+    // The poll's tick found the last read still unanswered (the line was busy with another
+    // console's exchange): the next read goes CatchUpDelayMs after an answer has come, not a
+    // whole interval later.
+    void tickMissed() { m_tickMissed = true; }
+    // A beat after the answer, not on it: the hub takes a console that asks right on its
+    // answers for one that keeps the line, and holds the free line for it while another
+    // console waits; a read a beat later leaves the line to the console already waiting.
+    static constexpr int CatchUpDelayMs = 5;
 
     // ---- the poll timer ----
     // Made once, stopped, with its first interval; until then the poll calls below do nothing.
@@ -81,5 +91,7 @@ private:
     friend class LinkProbe;
     int m_failures = Down;
     unsigned m_holds = 0;
+    bool m_tickMissed = false;
     QTimer *m_timer = nullptr;
+    QTimer *m_catchUp = nullptr; // the missed tick, once its answer has come
 };
