@@ -144,14 +144,7 @@ QList<QByteArray> DirectLinks::withdrawWrites(const std::function<bool(const QBy
     for (DirectLinkTransport *link : {m_usbLink, m_spiLink})
         if (link)
             taken += link->withdraw(drop);
-    for (auto it = m_unanswered.begin(); it != m_unanswered.end();) {
-        if (drop(*it)) {
-            taken.append(*it);
-            it = m_unanswered.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    taken += linktransport::takeIf(m_unanswered, drop);
     QList<QByteArray> wentOut;
     for (const LinkTransport::Request &request : taken)
         if (request.tries > 0)

@@ -30,16 +30,7 @@ void DirectLinkTransport::resend(Request request)
 
 QList<LinkTransport::Request> DirectLinkTransport::withdraw(const std::function<bool(const Request &)> &drop)
 {
-    QList<Request> taken;
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (drop(*it)) {
-            taken.append(*it);
-            it = m_queue.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return taken;
+    return linktransport::takeIf(m_queue, drop);
 }
 
 void DirectLinkTransport::exchangeNext()
@@ -62,6 +53,21 @@ void DirectLinkTransport::exchangeNext()
 }
 
 namespace linktransport {
+
+QList<LinkTransport::Request> takeIf(QList<LinkTransport::Request> &requests,
+                                     const std::function<bool(const LinkTransport::Request &)> &take)
+{
+    QList<LinkTransport::Request> taken;
+    for (auto it = requests.begin(); it != requests.end();) {
+        if (take(*it)) {
+            taken.append(*it);
+            it = requests.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
 
 namespace {
 

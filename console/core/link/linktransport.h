@@ -7,7 +7,10 @@
 // must know of the way; what a reply means is the drive link's business.
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+
+#include <functional>
 
 #include "linkpath.h"
 #include "linkreply.h"
@@ -155,3 +158,9 @@ signals:
 protected:
     virtual bool post(const Request &request) = 0;
 };
+
+namespace linktransport {
+// Takes the requests `take` picks out of `requests`, in order; the rest stay as they were.
+QList<LinkTransport::Request> takeIf(QList<LinkTransport::Request> &requests,
+                                     const std::function<bool(const LinkTransport::Request &)> &take);
+} // namespace linktransport

@@ -8,10 +8,8 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-#include <cerrno>
-#include <sys/socket.h>
-
 #include "modbus.h"
+#include "writethrough.h"
 
 namespace {
 // A write in the command ring; a read may be asked again whenever its answer is late.
@@ -64,24 +62,8 @@ void TcpClient::writeRaw(const QByteArray &bytes)
     if (m_socket->state() != QLocalSocket::ConnectedState)
         return;
     // Straight to the socket while Qt holds nothing unwritten: its own write arms and then
-    // disarms a write notifier, and each of those wakes the event loop. Whatever the socket
-    // does not take now goes after it through Qt's buffer, in order.
-    qint64 sent = 0;
-    const int fd = int(m_socket->socketDescriptor());
-    while (fd >= 0 && sent < bytes.size() && m_socket->bytesToWrite() == 0) {
-        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent),
-                                 MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0)
-            sent += n;
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            break;
-    }
-    if (sent == bytes.size())
-        return;
-    m_socket->write(bytes.constData() + sent, bytes.size() - sent);
-    m_socket->flush();
+    // disarms a write notifier, and each of those wakes the event loop.
+    writethrough::toSocket(m_socket, bytes);
 }
 
 void TcpClient::writeHubPacket(const QString &packet)
